@@ -1,0 +1,11 @@
+#pragma once
+// Decides whether a candidate address is kept: nonzero rejects, 0 accepts.
+
+// Address must be NUL-terminated and lower-case.
+int is_illegal_email_lowercased(const char *address);
+// For candidates that did not come from the pattern: length 9..40, then lower-cased and judged.
+int is_illegal_email(const char *address);
+// 1 when the top-level label is known.
+int is_valid_tld(const char *address);
+// Nonzero when the local part (its first local_length bytes) fails the shape and word rules.
+int is_illegal_local_part(const char *address, int local_length);

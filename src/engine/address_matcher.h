@@ -1,0 +1,29 @@
+#pragma once
+// Finds addresses in bytes: the address pattern, the top-level check, the filter, the callback.
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+
+#include "engine/engine_callbacks.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+// The two pattern literals.
+extern const char *const address_pattern;
+extern const char *const top_level_pattern;
+
+// Caseless unless case_sensitive; DOTALL when dot_all. Null/empty pattern: nullptr.
+pcre2_code *compile_regex(const char *pattern, int case_sensitive, int dot_all);
+
+// Scans text[0, length) and hands each accepted address to callback (may be null).
+int internal_extract_emails(const pcre2_code *address_re, const pcre2_code *top_level_re,
+                            const char *text, int64_t length, email_callback callback, void *context);
+
+// length <= 0: text is NUL-terminated and measured.
+int extract_emails_from_text(const char *text, int64_t length, email_callback callback, void *context);
+
+// Reads an open ("rb") file in chunks of about 16 MiB; progress and stop_flag may be null.
+// A nonzero stop flag ends the loop before the next chunk.
+int extract_emails_from_stream(FILE *file, email_callback callback, void *context,
+                               progress_callback progress, const std::atomic<int> *stop_flag);

@@ -1,0 +1,19 @@
+#pragma once
+// The door through which one file enters the engine.
+#include <atomic>
+
+#include "engine/engine_callbacks.h"
+
+// True when the extension (after the last '.' of the whole path, <=15 bytes, lower-cased) is refused.
+bool is_skipped_extension(const char *path);
+
+int extract_emails_from_file(const char *path, email_callback callback, void *context,
+                             progress_callback progress, const std::atomic<int> *stop_flag);
+
+// Kept sender/recipient header lines (lower case), malloc'ed; nullptr when unopenable or none kept.
+char *get_mail_header_lines(const char *path);
+
+int extract_emails_from_utf16_file(const char *path, email_callback callback, void *context);
+int extract_emails_from_olk14(const char *path, email_callback callback, void *context);
+char *olk14_header_text(const char *path);
+int extract_emails_from_msg(const char *path, email_callback callback, void *context);

@@ -1,0 +1,18 @@
+#pragma once
+// Shared test helpers: fixture paths and private scratch folders.
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace test_support {
+
+// Path of a generated fixture (made by tests/fixtures/make_fixtures.sh).
+QString fixture(const QString &name);
+
+// Writes bytes to a file, creating parent folders; returns false on failure.
+bool write_file(const QString &path, const QByteArray &bytes);
+
+// Reads a whole file; empty when it cannot be read.
+QByteArray read_file(const QString &path);
+
+}  // namespace test_support

@@ -3,15 +3,24 @@
 #include <cstddef>
 #include <cstdio>
 
+// Opens with the C mode string ("rb", "wb", "a", ...); the descriptor is close-on-exec.
 FILE *fopen_utf8(const char *path, const char *mode);
 // 1 for FF FE, 2 for FE FF, 3 for EF BB BF, else 0 (also when unopenable: message on stderr).
 int probe_bom(const char *path);
 // Whole UTF-16 file (marked FF FE or FE FF) converted to a new UTF-8 string, or nullptr.
+// Files of 2 GiB or more are refused (nullptr).
 char *read_utf16_file_as_utf8(const char *path);
 // Writes (or appends) bytes; nothing happens when the file cannot be opened.
 void write_file_bytes(const char *path, const void *bytes, size_t count, bool append);
 // Fills buf with a fresh, unused path in the temporary folder whose name begins "MHC".
-// The file is not created; whoever creates it must create it exclusively (O_EXCL).
+// The file is not created; whoever creates it must create it exclusively (create_private_file).
+// A buffer too small for the whole path is left empty.
 char *temp_file_name(char *buf, size_t size);
 // Lower-cased text after the last '.' anywhere in the path, at most size-1 bytes.
 char *file_extension(const char *path, char *buf, size_t size);
+
+// Creates a new file only we can read (0600), failing when anything (a link included)
+// already has that name. Returns a close-on-exec descriptor, or -1.
+int create_private_file(const char *path);
+// The same as a read/write stream ("w+b"), or nullptr.
+FILE *create_private_stream(const char *path);

@@ -1,0 +1,221 @@
+// The address scan through its public entries: what a text yields, how a file is cut into chunks,
+// progress and stop, and the messages written on failure.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/address_matcher.h"
+#include "reference_loop.h"
+
+namespace {
+
+using addresses = std::vector<std::string>;
+
+int collect(const char *address, void *context) {
+    static_cast<addresses *>(context)->emplace_back(address);
+    return 1;
+}
+
+addresses from_text(const std::string &text) {
+    addresses found;
+    extract_emails_from_text(text.data(), static_cast<int64_t>(text.size()), collect, &found);
+    return found;
+}
+
+struct stream_run {
+    addresses found;
+    int count = 0;
+    std::vector<uint64_t> progress_totals;
+};
+
+// Progress has no context pointer, so the test that watches it keeps its state here.
+stream_run *watched_run = nullptr;
+std::atomic<int> *stop_on_progress = nullptr;
+
+void record_progress(uint64_t bytes_read, int count) {
+    watched_run->progress_totals.push_back(bytes_read);
+    EXPECT_EQ(count, static_cast<int>(watched_run->found.size()));
+    if (stop_on_progress) stop_on_progress->store(1);
+}
+
+stream_run from_stream(const std::string &bytes, std::atomic<int> *stop_flag = nullptr) {
+    stream_run run;
+    watched_run = &run;
+    FILE *file = fmemopen(const_cast<char *>(bytes.data()), bytes.size(), "rb");
+    run.count = extract_emails_from_stream(file, collect, &run.found, record_progress, stop_flag);
+    fclose(file);
+    watched_run = nullptr;
+    return run;
+}
+
+// Filler that no address character, separator or '@' uses, so only the planted bytes matter.
+std::string filler(size_t size) { return std::string(size, '~'); }
+
+TEST(AddressMatcher, PatternLiteralsAreTheFixedOnes) {
+    EXPECT_EQ(std::string(address_pattern).size(), 86u);
+    EXPECT_EQ(std::string(top_level_pattern).size(), 1625u);
+}
+
+TEST(AddressMatcher, TextYieldsTheMatchesThatPassEveryRule) {
+    const std::string local35(35, 'k');
+    const std::string local26(26, 'k'), local27(27, 'k');
+    const std::string run120(120, 'k');
+    struct text_case {
+        const char *what;
+        std::string text;
+        addresses expected;
+    } cases[] = {
+        {"capitals are lower-cased", "Contact: Jane.Doe@RiverBank.ORG today", {"jane.doe@riverbank.org"}},
+        {"a sentence's final dot stays outside", "Write to jane@riverbank.org.", {"jane@riverbank.org"}},
+        {"a digit ends the final label", "jane@riverbank.org5", {"jane@riverbank.org"}},
+        {"letters after the final label spoil it", "jane@riverbank.orgs", {}},
+        {"an 11-letter final label can pass", "jane@riverbank.photography", {"jane@riverbank.photography"}},
+        {"a 12-letter final label never passes", "jane@riverbank.photographyx", {}},
+        {"40 bytes are kept", local26 + "@riverbank.org", {local26 + "@riverbank.org"}},
+        {"41 bytes are dropped whole", local27 + "@riverbank.org", {}},
+        {"a long match hides the valid address it ends with", local35 + "@river.org", {}},
+        {"a run longer than 101 before '@' is dropped", run120 + "@riverbank.org", {}},
+        {"a byte above 127 cuts the local part", "ab\xe9jane@riverbank.org", {"jane@riverbank.org"}},
+        {"abutting addresses are both found", "jane@riverbank.org,john@riverbank.org",
+         {"jane@riverbank.org", "john@riverbank.org"}},
+        {"repeats reach the callback each time", "jane@riverbank.org jane@riverbank.org",
+         {"jane@riverbank.org", "jane@riverbank.org"}},
+        {"NUL is an ordinary byte", std::string("jane\0john@riverbank.org", 23), {"john@riverbank.org"}},
+        {"a text of 8 bytes is not scanned", "ab@cd.de", {}},
+    };
+    for (const auto &c : cases) EXPECT_EQ(from_text(c.text), c.expected) << c.what;
+}
+
+TEST(AddressMatcher, TextEntryMeasuresATerminatedTextAndCountsWhatTheCallbackAccepts) {
+    const char *text = "jane@riverbank.org and jane@riverbank.org and john@riverbank.org";
+    addresses seen;
+    auto first_time_only = [](const char *address, void *context) -> int {
+        auto *list = static_cast<addresses *>(context);
+        for (const auto &a : *list)
+            if (a == address) return 0;
+        list->emplace_back(address);
+        return 1;
+    };
+    EXPECT_EQ(extract_emails_from_text(text, 0, first_time_only, &seen), 2);
+    EXPECT_EQ(extract_emails_from_text(text, -5, nullptr, nullptr), 3);
+    EXPECT_EQ(extract_emails_from_text(nullptr, 10, collect, &seen), 0);
+}
+
+TEST(AddressMatcher, InternalLoopRefusesMissingPatternsAndShortTexts) {
+    pcre2_code *address = compile_regex(address_pattern, 0, 0);
+    pcre2_code *top_level = compile_regex(top_level_pattern, 0, 0);
+    const char *text = "jane@riverbank.org";
+    EXPECT_EQ(internal_extract_emails(address, top_level, text, 18, nullptr, nullptr), 1);
+    EXPECT_EQ(internal_extract_emails(nullptr, top_level, text, 18, nullptr, nullptr), 0);
+    EXPECT_EQ(internal_extract_emails(address, nullptr, text, 18, nullptr, nullptr), 0);
+    EXPECT_EQ(internal_extract_emails(address, top_level, nullptr, 18, nullptr, nullptr), 0);
+    EXPECT_EQ(internal_extract_emails(address, top_level, "a@b.de", 5, nullptr, nullptr), 0);
+    pcre2_code_free(top_level);
+    pcre2_code_free(address);
+}
+
+TEST(AddressMatcher, CompileFailureIsReportedOnStandardOutput) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(compile_regex("(unclosed", 0, 0), nullptr);
+    EXPECT_EQ(compile_regex("", 0, 0), nullptr);
+    EXPECT_EQ(compile_regex(nullptr, 0, 0), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "PCRE2 compilation failed at offset 9: missing closing parenthesis\n");
+}
+
+TEST(AddressMatcher, CompileOptionsFollowTheFlags) {
+    auto matches = [](pcre2_code *code, const char *subject) {
+        pcre2_match_data *md = pcre2_match_data_create_from_pattern(code, nullptr);
+        int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject), PCRE2_ZERO_TERMINATED, 0, 0, md, nullptr);
+        pcre2_match_data_free(md);
+        pcre2_code_free(code);
+        return rc > 0;
+    };
+    EXPECT_TRUE(matches(compile_regex("a.b", 0, 0), "A-B"));
+    EXPECT_FALSE(matches(compile_regex("a.b", 1, 0), "A-B"));
+    EXPECT_FALSE(matches(compile_regex("a.b", 0, 0), "a\nb"));
+    EXPECT_TRUE(matches(compile_regex("a.b", 0, 1), "a\nb"));
+}
+
+TEST(AddressMatcher, MatchingErrorEndsTheScanWithAMessage) {
+    // Nested repeats on a subject that cannot match exhaust the library's match limit.
+    pcre2_code *runaway = compile_regex("(?:a+)+b", 0, 0);
+    pcre2_code *top_level = compile_regex(top_level_pattern, 0, 0);
+    const std::string subject = std::string(40, 'a') + "cb";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(internal_extract_emails(runaway, top_level, subject.data(), 42, nullptr, nullptr), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Matching error -47\n");
+    pcre2_code_free(top_level);
+    pcre2_code_free(runaway);
+}
+
+constexpr size_t kReadSize = 16776192;
+constexpr size_t kLargestChunk = 16777215;
+
+TEST(AddressMatcherStream, AddressAcrossTheReadSizeIsFoundWhenASeparatorFollowsIt) {
+    const std::string address = "jane@riverbank.org";
+    // The address starts 5 bytes before the read size, after a space; a space follows it.
+    std::string bytes = filler(kReadSize - 6) + " " + address + " " + filler(300) + "\n" + "john@riverbank.org";
+    stream_run run = from_stream(bytes);
+    EXPECT_EQ(run.found, (addresses{"jane@riverbank.org", "john@riverbank.org"}));
+    EXPECT_EQ(run.count, 2);
+    // The first chunk ends on the space after the address; the rest is the second chunk.
+    const uint64_t first_chunk = kReadSize - 6 + 1 + address.size() + 1;
+    EXPECT_EQ(run.progress_totals, (std::vector<uint64_t>{first_chunk, bytes.size()}));
+}
+
+TEST(AddressMatcherStream, WithoutSeparatorsTheChunkIsCutAtItsLargestSize) {
+    // "jane@riverbank.org.uk" split after ".org": the first chunk sees jane@riverbank.org.
+    std::string bytes = filler(kLargestChunk - 18) + "jane@riverbank.org.uk" + filler(100);
+    stream_run run = from_stream(bytes);
+    EXPECT_EQ(run.found, (addresses{"jane@riverbank.org"}));
+    EXPECT_EQ(run.progress_totals, (std::vector<uint64_t>{kLargestChunk, bytes.size()}));
+}
+
+TEST(AddressMatcherStream, SmallFileReportsNoProgressAndLargeFileOncePerChunk) {
+    stream_run small = from_stream("x jane@riverbank.org y\n");
+    EXPECT_EQ(small.found, (addresses{"jane@riverbank.org"}));
+    EXPECT_TRUE(small.progress_totals.empty());
+
+    // Exactly the threshold is not past it; one byte more is.
+    std::string at_threshold = filler(16766976);
+    EXPECT_TRUE(from_stream(at_threshold).progress_totals.empty());
+    EXPECT_EQ(from_stream(at_threshold + "~").progress_totals, (std::vector<uint64_t>{16766977}));
+}
+
+TEST(AddressMatcherStream, StopFlagEndsTheLoopBeforeTheNextChunk) {
+    std::string bytes = "jane@riverbank.org " + filler(kLargestChunk) + " john@riverbank.org\n";
+    std::atomic<int> stop{1};
+    EXPECT_EQ(from_stream(bytes, &stop).count, 0);
+
+    stop = 0;
+    stop_on_progress = &stop;
+    stream_run run = from_stream(bytes, &stop);
+    stop_on_progress = nullptr;
+    EXPECT_EQ(run.found, (addresses{"jane@riverbank.org"}));
+    EXPECT_EQ(run.progress_totals.size(), 1u);
+}
+
+TEST(AddressMatcherStream, NullFileGivesNothing) {
+    EXPECT_EQ(extract_emails_from_stream(nullptr, collect, nullptr, nullptr, nullptr), 0);
+}
+
+// The chunked reader and the reference loop agree on inputs built around the chunk edges.
+TEST(AddressMatcherStream, AgreesWithTheReferenceLoopAroundChunkEdges) {
+    for (size_t shift : {0, 7, 18, 30, 1023, 1030}) {
+        std::string bytes = filler(kReadSize - shift) + "Jane.Doe@RiverBank.org;" + filler(1100) +
+                            "x@y.de john@a.riverbank.org" + filler(kLargestChunk - 3000) + "mary@river.de";
+        stream_run run = from_stream(bytes);
+        addresses expected;
+        FILE *file = fmemopen(bytes.data(), bytes.size(), "rb");
+        int expected_count = reference_loop::extract_from_stream(file, collect, &expected, nullptr, nullptr);
+        fclose(file);
+        EXPECT_EQ(run.found, expected) << shift;
+        EXPECT_EQ(run.count, expected_count) << shift;
+    }
+}
+
+}  // namespace

@@ -18,6 +18,8 @@
 namespace {
 
 std::atomic<int> active{0};
+// The log turns on at most once per run; once switched off it stays off.
+bool ever_on = false;
 char tag[129];
 char log_path[257];
 // Lines come from the window thread and the job thread; one line at a time.
@@ -52,6 +54,7 @@ void debuglog_reset_for_machines(std::vector<std::string> digests) {
   std::lock_guard<std::mutex> hold(line_lock);
   machine_digests() = std::move(digests);
   active.store(0);
+  ever_on = false;
   tag[0] = '\0';
   log_path[0] = '\0';
 }
@@ -64,7 +67,7 @@ void write_debug_log(const QString &text) {
 void debuglog_init(const char *app_tag, const char *adapter_address_text) {
   if (!app_tag || !*app_tag) return;
   std::snprintf(tag, sizeof tag, "%s", app_tag);
-  if (active.load() || !adapter_address_text || !*adapter_address_text) return;
+  if (ever_on || !adapter_address_text || !*adapter_address_text) return;
 
   const QByteArray lowered = QByteArray(adapter_address_text).toLower();
   char digest[65];
@@ -80,6 +83,7 @@ void debuglog_init(const char *app_tag, const char *adapter_address_text) {
     log_path[0] = '\0';
     return;
   }
+  ever_on = true;
   active.store(1);
   debuglog("app=%s, eth=%s", tag, adapter_address_text);
 }

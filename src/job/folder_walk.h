@@ -1,5 +1,26 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 // Walks a folder depth first, files before subfolders; folder is rewritten to native form.
+// A folder that is already being walked further up (reached again through a link) is not
+// entered a second time.
 void walkFolder(QString &folder, void *context, bool inside_archive);
+
+// Mail-client stores recognised by a folder's own path; several may hold at once.
+struct StoreKinds {
+  bool apple_mail = false;
+  bool outlook2011 = false;
+  bool outlook15 = false;
+  bool windows8_mail = false;
+  bool windows_live_mail = false;
+  bool windows_mail = false;
+};
+
+StoreKinds store_kinds_of(const QString &folder);
+// File-name wildcards for the folder's files, decided by the first kind that holds.
+QStringList store_name_filters(const StoreKinds &kinds);
+// The per-file suffix test of the stores that carry one.
+bool store_accepts_suffix(const StoreKinds &kinds, const QString &file_name);
+// System folders never walked (with all they contain).
+bool is_excluded_folder(const QString &folder);

@@ -1,0 +1,113 @@
+// The job itself: visit the inputs, collect the addresses, send the summary, write the output.
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "convert/file_dispatch.h"
+#include "job/folder_walk.h"
+#include "job/job_context.h"
+#include "job/job_limits.h"
+#include "util/text_format.h"
+
+namespace job_context_detail {
+extern thread_local ExtractThread *running_job;
+}
+
+namespace {
+
+struct RunningJobScope {
+  explicit RunningJobScope(ExtractThread *job) : previous(job_context_detail::running_job) {
+    job_context_detail::running_job = job;
+  }
+  ~RunningJobScope() { job_context_detail::running_job = previous; }
+  ExtractThread *previous;
+};
+
+// Something at the output path that a fresh file may replace: a file, a link, or nothing.
+// A device or pipe named as output (say /dev/stdout) is written through, never deleted.
+bool output_may_be_replaced(const QString &path) {
+  struct stat st {};
+  const QByteArray native = QFile::encodeName(path);
+  if (lstat(native.constData(), &st) != 0) return true;
+  if (S_ISREG(st.st_mode)) return true;
+  if (!S_ISLNK(st.st_mode)) return false;
+  return stat(native.constData(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
+bool open_output_anew(QFile &file) {
+  if (output_may_be_replaced(file.fileName())) {
+    if (QFileInfo(file.fileName()).isSymLink() || QFileInfo::exists(file.fileName())) file.remove();
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+  }
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+bool write_all(QFile &file, const QByteArray &bytes) {
+  return file.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+void ExtractThread::run_job() {
+  RunningJobScope scope(this);
+  output_ok = false;
+  processed_files = 0;
+
+  QFile out(output_path);
+  if (!open_output_anew(out)) {
+    // Starting the job has checked the file just before; say so when it went away since.
+    emit sig_status_update(output_write_error_text(output_path, out.errorString()));
+    return;
+  }
+
+  AddressSet job_set;
+  job_set.reserve(job_set_reservation);
+  begin_job_unpack_budget();
+  const double start = seconds_now();
+
+  for (qsizetype i = 0; i < inputs.size(); ++i) {
+    if (stop_flag.load(std::memory_order_relaxed) == 1) break;
+    QString &entry = inputs[i];
+    if (QFileInfo(entry).isDir()) {
+      walkFolder(entry, &job_set, false);
+      continue;
+    }
+    AddressSet file_set;
+    process_file(entry, &file_set, false);
+    if (!is_text_like_file(entry.toUtf8().constData())) drop_embedded_addresses(file_set);
+    for (auto it = file_set.cbegin(); it != file_set.cend(); ++it)
+      if (it.value()) job_set.insert(it.key(), true);
+  }
+
+  const double end = seconds_now();
+  const QStringList addresses = job_set.keys();
+  emit sig_status_update(QStringLiteral("%1 addresses found in %2 files. Time used: %3 seconds")
+                             .arg(addresses.size())
+                             .arg(processed_files)
+                             .arg(QString::number(end - start, 'f', 1)));
+
+  bool ok = true;
+  if (!addresses.isEmpty()) {
+    QByteArray chunk = "Email\r\n";
+    for (const QString &address : addresses) {
+      chunk += address.toUtf8();
+      chunk += "\r\n";
+      if (chunk.size() >= (1 << 16)) {
+        ok = ok && write_all(out, chunk);
+        chunk.clear();
+      }
+    }
+    ok = ok && write_all(out, chunk);
+  }
+  ok = ok && out.flush();
+  QString reason = out.errorString();
+  out.close();
+  if (ok && out.error() != QFileDevice::NoError) {
+    ok = false;
+    reason = out.errorString();
+  }
+  output_ok = ok;
+  // After the summary, so the window's status line ends on the failure rather than on a count.
+  if (!ok) emit sig_status_update(output_write_error_text(output_path, reason));
+}

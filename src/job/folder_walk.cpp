@@ -1,0 +1,132 @@
+// Depth-first folder walk: files before subfolders, mail-client stores filtered by file type.
+#include "job/folder_walk.h"
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <utility>
+#include <vector>
+
+#include "app/logging.h"
+#include "app/run_flags.h"
+#include "convert/file_dispatch.h"
+#include "job/job_context.h"
+
+namespace {
+
+QString native(const char *pattern) { return QDir::toNativeSeparators(QString::fromLatin1(pattern)); }
+
+bool contains(const QString &path, const char *pattern) { return path.contains(native(pattern)); }
+
+bool ends_with_ignoring_case(const QString &path, const char *pattern) {
+  return path.endsWith(native(pattern), Qt::CaseInsensitive);
+}
+
+bool stopping() { return stop_flag.load(std::memory_order_relaxed) == 1; }
+
+}  // namespace
+
+StoreKinds store_kinds_of(const QString &folder) {
+  StoreKinds kinds;
+  kinds.apple_mail = contains(folder, "/Library/Mail/") || ends_with_ignoring_case(folder, "/Library/Mail");
+  kinds.outlook2011 = contains(folder, "/Office 2011 Identities/") ||
+                      contains(folder, "/Documents/Microsoft User Data") ||
+                      ends_with_ignoring_case(folder, "/Office 2011 Identities");
+  const QString lower = folder.toLower();
+  kinds.outlook15 = lower.contains(native("Library/Group Containers").toLower()) &&
+                    lower.contains(native("Outlook/Outlook 15 Profiles").toLower());
+  kinds.windows8_mail = folder.contains(QLatin1String("microsoft.windowscommunicationsapps"));
+  kinds.windows_live_mail = contains(folder, "/Microsoft/Windows Live Mail/") ||
+                            ends_with_ignoring_case(folder, "/Microsoft/Windows Live Mail");
+  kinds.windows_mail =
+      contains(folder, "/Microsoft/Windows Mail/") || ends_with_ignoring_case(folder, "/Microsoft/Windows Mail");
+  return kinds;
+}
+
+QStringList store_name_filters(const StoreKinds &kinds) {
+  if (kinds.apple_mail) return {QStringLiteral("*.emlx")};
+  if (kinds.outlook2011) return {QStringLiteral("*.olk14msgsource")};
+  if (kinds.outlook15) return {QStringLiteral("*.olk15MsgSource"), QStringLiteral("*.olk15Message")};
+  if (kinds.windows8_mail || kinds.windows_live_mail || kinds.windows_mail) return {QStringLiteral("*.eml")};
+  return {QStringLiteral("*")};
+}
+
+bool store_accepts_suffix(const StoreKinds &kinds, const QString &file_name) {
+  const qsizetype dot = file_name.lastIndexOf(QLatin1Char('.'));
+  const QString suffix = dot < 0 ? QString() : file_name.mid(dot + 1).toLower();
+  if (kinds.apple_mail && suffix != QLatin1String("emlx")) return false;
+  if (kinds.outlook2011 && suffix != QLatin1String("olk14msgsource")) return false;
+  if (kinds.windows8_mail && suffix != QLatin1String("eml")) return false;
+  return true;
+}
+
+bool is_excluded_folder(const QString &folder) {
+  return contains(folder, "/Library/Application Support") || contains(folder, "/Application Support/MobileSync") ||
+         contains(folder, "/Library/Logs/");
+}
+
+namespace {
+
+using FolderId = std::pair<dev_t, ino_t>;
+
+// Folders on the current descent, across archive walks too. A link back to one of them would
+// make the walk endless, so such a folder is not entered again. Trees without such links are
+// walked exactly as before.
+thread_local std::vector<FolderId> folders_being_walked;
+
+struct DescentEntry {
+  bool entered = true;
+  bool recorded = false;
+  explicit DescentEntry(const QString &folder) {
+    struct stat st {};
+    // A folder that cannot be looked at cannot be listed either; nothing to record.
+    if (stat(QFile::encodeName(folder).constData(), &st) != 0) return;
+    const FolderId id{st.st_dev, st.st_ino};
+    for (const FolderId &seen : folders_being_walked)
+      if (seen == id) {
+        entered = false;
+        return;
+      }
+    folders_being_walked.push_back(id);
+    recorded = true;
+  }
+  ~DescentEntry() {
+    if (recorded) folders_being_walked.pop_back();
+  }
+  DescentEntry(const DescentEntry &) = delete;
+  DescentEntry &operator=(const DescentEntry &) = delete;
+};
+
+}  // namespace
+
+void walkFolder(QString &folder, void *context, bool inside_archive) {
+  if (stopping()) return;
+  if (dbg_mode) write_debug_log(QStringLiteral("[DIR] %1").arg(folder));
+  if (folder.isEmpty()) return;
+  folder = QDir::toNativeSeparators(folder);
+  if (!QFileInfo(folder).isDir()) return;
+  if (is_excluded_folder(folder)) return;
+  const DescentEntry descent(folder);
+  if (!descent.entered) return;
+
+  const StoreKinds kinds = store_kinds_of(folder);
+  const QDir dir(folder);
+  const QStringList files = dir.entryList(store_name_filters(kinds), QDir::Files, QDir::NoSort);
+  const QString separator = QDir::toNativeSeparators(QStringLiteral("/"));
+  for (const QString &name : files) {
+    if (stopping()) return;
+    if (!store_accepts_suffix(kinds, name)) continue;
+    QString path = folder + separator + name;
+    if (dbg_mode) write_debug_log(QStringLiteral("[FILE] %1").arg(path));
+    process_file(path, context, inside_archive);
+  }
+
+  const QStringList subfolders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+  for (const QString &name : subfolders) {
+    if (stopping()) return;
+    QString path = folder + separator + name;
+    walkFolder(path, context, inside_archive);
+  }
+}

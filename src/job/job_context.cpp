@@ -1,0 +1,30 @@
+#include "job/job_context.h"
+
+#include <utility>
+
+std::atomic<int> stop_flag{0};
+ExtractThread *current_job = nullptr;
+
+namespace job_context_detail {
+thread_local ExtractThread *running_job = nullptr;
+}
+
+ExtractThread *job_on_this_thread() { return job_context_detail::running_job; }
+
+ExtractThread::ExtractThread(QStringList inputs_, QString output_path_)
+    : QThread(nullptr), inputs(std::move(inputs_)), output_path(std::move(output_path_)) {}
+
+void ExtractThread::run() { run_job(); }
+
+int add_address(const char *address, void *context) {
+  if (!address || !context) return 0;
+  auto &set = *static_cast<AddressSet *>(context);
+  bool &keep = set[QString::fromUtf8(address)];
+  if (keep) return 0;
+  keep = true;
+  return 1;
+}
+
+QString output_write_error_text(const QString &path, const QString &reason) {
+  return QStringLiteral("Cannot write to file %1: %2").arg(path, reason);
+}

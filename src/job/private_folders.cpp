@@ -1,0 +1,80 @@
+#include "job/private_folders.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <mutex>
+
+#include "util/qt_files.h"
+
+namespace {
+
+std::mutex work_folder_lock;
+QString chosen_work_folder;  // empty: the default name
+bool work_folder_unavailable = false;
+
+QString default_work_folder() {
+  return QDir::toNativeSeparators(QStringLiteral("%1/%2").arg(temp_folder_path(), QStringLiteral("jyqtmp")));
+}
+
+// A real folder (not a link) owned by this user: ours to empty.
+bool is_own_folder(const QString &path) {
+  struct stat st {};
+  if (lstat(QFile::encodeName(path).constData(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+}
+
+bool exists_at(const QString &path) {
+  struct stat st {};
+  return lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// Empties and recreates path when it is ours or absent.
+bool recreate_if_ours(const QString &path) {
+  if (is_own_folder(path))
+    remove_folder_tree(path);
+  else if (exists_at(path))
+    return false;
+  return create_private_folder(path);
+}
+
+}  // namespace
+
+QString temp_folder_path() {
+  QString folder = system_temp_folder();
+  while (folder.size() > 1 && folder.endsWith(QDir::separator())) folder.chop(1);
+  return folder;
+}
+
+bool create_private_folder(const QString &path) {
+  return !path.isEmpty() && mkdir(QFile::encodeName(path).constData(), 0700) == 0;
+}
+
+QString private_work_folder() {
+  std::lock_guard<std::mutex> hold(work_folder_lock);
+  if (work_folder_unavailable) return {};
+  return chosen_work_folder.isEmpty() ? default_work_folder() : chosen_work_folder;
+}
+
+void reset_private_work_folder() {
+  std::lock_guard<std::mutex> hold(work_folder_lock);
+  QDir().mkpath(temp_folder_path());
+  const QString preferred = default_work_folder();
+  if (!chosen_work_folder.isEmpty() && chosen_work_folder != preferred && is_own_folder(chosen_work_folder))
+    remove_folder_tree(chosen_work_folder);
+  work_folder_unavailable = false;
+  if (recreate_if_ours(preferred)) {
+    chosen_work_folder.clear();
+    return;
+  }
+  QByteArray name = QFile::encodeName(preferred + QStringLiteral("-XXXXXX"));
+  if (mkdtemp(name.data())) {
+    chosen_work_folder = QFile::decodeName(name);
+    return;
+  }
+  // Nothing private could be made: no work folder, so files needing conversion go unconverted.
+  chosen_work_folder.clear();
+  work_folder_unavailable = true;
+}

@@ -1,7 +1,3 @@
-// Start-up: the window is built by the start-up code in app/startup.
-#include <QApplication>
+#include "app/startup.h"
 
-int main(int argc, char **argv) {
-  QApplication app(argc, argv);
-  return 0;
-}
+int main(int argc, char **argv) { return run_corvane(argc, argv); }

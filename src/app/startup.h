@@ -1,0 +1,24 @@
+#pragma once
+// Process start-up: display settings, the application's identity and fonts, the two
+// command-line switches, the main window and the event loop.
+#include <QString>
+
+struct StartSwitches {
+  bool demo = false;
+  bool dbg = false;
+};
+
+// Only the first argument after the program name counts, compared exactly ("-demo" or "-dbg").
+StartSwitches read_start_switches(int argc, const char *const *argv);
+
+// Organisation name and domain: one fixed maker name, which decides where settings live.
+inline constexpr const char *organisation_name = "Corvane";
+inline constexpr const char *application_name = "corvane";
+
+// The whole start-up; returns the event loop's exit code.
+int run_corvane(int argc, char **argv);
+
+// Steps that need the application object, split out so that they can be run on their own.
+void set_application_identity();
+void set_application_fonts();
+void write_startup_report();

@@ -1,0 +1,3 @@
+#include "dpi_awareness.h"
+
+void declare_process_dpi_aware() {}

@@ -1,14 +1,35 @@
 #pragma once
-// Helper programs and the in-process replacements for bzip2, 7z and RAR.
-#include <QString>
+// Helper programs and the conversions that used to need them. The catdoc family runs
+// as programs; bzip2, 7z and RAR are read inside the program and keep these
+// operations' results.
+#include "platform/process_runner.h"
 
+#include <QString>
+#include <QStringList>
+
+// How long an unpacking run (RAR) may take before it is stopped, so nothing writes into
+// its folder once the folder is walked.
+inline constexpr int kUnpackWaitMs = 100000;
+
+// Full path of tool_name (no ".exe") in the program folder, its cmd/, helpers/ and
+// utils/ subfolders, "/Tools/GNU/", then on PATH; "" when none exists. Logs the lookup.
 QString find_helper(const QString &tool_name);
+// The same search from the given program folder and PATH value.
+QString find_helper_in(const QString &tool_name, const QString &program_folder, const QString &search_path);
 // Empty here: this platform has no short path names.
 QString short_path_name(const QString &path);
-void run_cmd(const QStringList &command, const QString &output_path);
+// Logs, then runs command (program first) with its output and errors captured into output_path.
+void run_cmd(const QStringList &command, const QString &output_path, int time_bound_ms = kCapturedToolTimeBoundMs);
+// Runs command and waits up to kUnpackWaitMs, stopping it if it is still running; then logs.
 void runcmd(const QStringList &command);
 
+// The decompressed bytes of a bzip2 file; false (and no destination) when it is not one.
 bool bunzip2_file(const QString &source, const QString &destination);
+// Every member's content, one after another; false (and no destination) when not a 7z archive.
 bool un7z_file(const QString &source, const QString &destination);
+// Unpacks into folder (created for us alone); false when the folder path is shorter than
+// two characters, the source is not a RAR archive or the folder cannot be made ours.
 bool unrar_folder(const QString &source, const QString &folder);
+// Text of a .doc/.rtf (catdoc), .xls (xls2csv) or .ppt (catppt) as UTF-8 into destination;
+// false for an empty source, another extension or a missing tool.
 bool office_to_text(const QString &source, const QString &destination);

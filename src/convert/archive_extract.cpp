@@ -1,0 +1,208 @@
+#include "convert/archive_extract.h"
+
+#include "convert/unpack_budget.h"
+
+#include <QFile>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+// libarchive may report a run of unreadable headers; past this many in a row the
+// archive is taken as unreadable rather than looped over.
+constexpr int kMaxFailedHeadersInARow = 64;
+constexpr size_t kBlockSize = 65536;
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() { reset(); }
+  Descriptor(const Descriptor &) = delete;
+  Descriptor &operator=(const Descriptor &) = delete;
+  Descriptor(Descriptor &&other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  Descriptor &operator=(Descriptor &&other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = other.fd_;
+      other.fd_ = -1;
+    }
+    return *this;
+  }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  void reset() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+bool is_ours_and_private(const struct stat &info) {
+  return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
+}
+
+// Opens (creating when missing) one folder below parent, never through a link.
+Descriptor open_subfolder(int parent, const std::string &name) {
+  if (mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) return Descriptor();
+  return Descriptor(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The folder that holds the entry's last part, created as needed.
+Descriptor open_parent_folder(int root, const std::vector<std::string> &parts) {
+  Descriptor current(fcntl(root, F_DUPFD_CLOEXEC, 0));
+  for (size_t i = 0; current.valid() && i + 1 < parts.size(); ++i) current = open_subfolder(current.get(), parts[i]);
+  return current;
+}
+
+std::string entry_name(archive_entry *entry) {
+  const char *name = archive_entry_pathname_utf8(entry);
+  if (!name) name = archive_entry_pathname(entry);
+  return name ? std::string(name) : std::string();
+}
+
+bool write_all(int fd, const char *data, size_t count) {
+  while (count > 0) {
+    const ssize_t written = write(fd, data, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    count -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// complete: the whole entry; entry_failed: this entry is unreadable, the next may not be;
+// broken: nothing more can be read; cut: the budget, the deadline or the disk ended it.
+enum class Copy { complete, entry_failed, broken, cut };
+
+// Copies the current entry's data into fd, taking every block from the budget.
+Copy copy_entry_data(archive *reader, int fd, const ExtractBounds &bounds) {
+  char block[kBlockSize];
+  for (;;) {
+    if (bounds.deadline && std::chrono::steady_clock::now() >= *bounds.deadline) return Copy::cut;
+    const la_ssize_t got = archive_read_data(reader, block, sizeof block);
+    if (got == 0 || got == ARCHIVE_WARN) return Copy::complete;
+    if (got == ARCHIVE_FATAL) return Copy::broken;
+    if (got < 0) return Copy::entry_failed;
+    if (!unpack_budget_take(got)) return Copy::cut;
+    if (!write_all(fd, block, static_cast<size_t>(got))) return Copy::cut;
+  }
+}
+
+bool fits_path_limit(const QString &folder_path, const std::vector<std::string> &parts) {
+  size_t length = static_cast<size_t>(QFile::encodeName(folder_path).size());
+  for (const std::string &part : parts) length += 1 + part.size();
+  return length < PATH_MAX;
+}
+
+// Result of one header read: an entry to handle, the end, or a skipped entry.
+enum class Next { entry, skip, end };
+
+Next next_entry(archive *reader, archive_entry **entry, int &failures_in_a_row) {
+  const int status = archive_read_next_header(reader, entry);
+  if (status == ARCHIVE_OK || status == ARCHIVE_WARN) {
+    failures_in_a_row = 0;
+    return Next::entry;
+  }
+  if (status == ARCHIVE_EOF || status == ARCHIVE_FATAL) return Next::end;
+  return ++failures_in_a_row > kMaxFailedHeadersInARow ? Next::end : Next::skip;
+}
+
+bool is_plain_file(archive_entry *entry) {
+  return archive_entry_filetype(entry) == AE_IFREG && !archive_entry_hardlink(entry) && !archive_entry_symlink(entry);
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> entry_path_parts(const std::string &name) {
+  if (name.empty() || name.front() == '/' || name.front() == '\\') return std::nullopt;
+  std::vector<std::string> parts;
+  std::string part;
+  auto finish_part = [&]() -> bool {
+    if (part == "..") return false;
+    if (!part.empty() && part != ".") parts.push_back(part);
+    part.clear();
+    return true;
+  };
+  for (char c : name) {
+    if (c == '/' || c == '\\') {
+      if (!finish_part()) return std::nullopt;
+    } else {
+      part += c;
+    }
+  }
+  if (!finish_part() || parts.empty()) return std::nullopt;
+  return parts;
+}
+
+int open_private_folder(const QString &folder) {
+  QByteArray path = QFile::encodeName(folder);
+  while (path.size() > 1 && path.endsWith('/')) path.chop(1);
+  if (path.isEmpty()) return -1;
+  // Missing parents first, private like the folder itself.
+  for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
+    mkdir(path.left(slash).constData(), 0700);
+  if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return -1;
+  Descriptor fd(open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat info {};
+  if (!fd.valid() || fstat(fd.get(), &info) != 0 || !is_ours_and_private(info)) return -1;
+  const int result = fd.get();
+  fd = Descriptor(-1);
+  return result;
+}
+
+void extract_entries(archive *reader, int folder_fd, const QString &folder_path, const ExtractBounds &bounds) {
+  if (!reader || folder_fd < 0) return;
+  archive_entry *entry = nullptr;
+  int failures_in_a_row = 0;
+  for (;;) {
+    const Next next = next_entry(reader, &entry, failures_in_a_row);
+    if (next == Next::end) return;
+    if (next == Next::skip) continue;
+    if (bounds.deadline && std::chrono::steady_clock::now() >= *bounds.deadline) return;
+
+    const auto parts = entry_path_parts(entry_name(entry));
+    if (!parts || !fits_path_limit(folder_path, *parts)) continue;
+    const bool is_folder = archive_entry_filetype(entry) == AE_IFDIR;
+    if (!is_folder && !is_plain_file(entry)) continue;  // links, devices, fifos
+
+    Descriptor parent = open_parent_folder(folder_fd, *parts);
+    if (!parent.valid()) continue;
+    const std::string &name = parts->back();
+    if (is_folder) {
+      open_subfolder(parent.get(), name);
+      continue;
+    }
+    // Replaced, not written through: whatever was there goes first.
+    unlinkat(parent.get(), name.c_str(), 0);
+    Descriptor file(openat(parent.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file.valid()) continue;
+    const Copy copied = copy_entry_data(reader, file.get(), bounds);
+    file.reset();
+    // A cut file keeps what was written; a failed one leaves nothing behind.
+    if (copied == Copy::entry_failed || copied == Copy::broken) unlinkat(parent.get(), name.c_str(), 0);
+    if (copied == Copy::broken || copied == Copy::cut) return;
+  }
+}
+
+void write_entry_contents(archive *reader, int fd) {
+  if (!reader || fd < 0) return;
+  archive_entry *entry = nullptr;
+  int failures_in_a_row = 0;
+  for (;;) {
+    const Next next = next_entry(reader, &entry, failures_in_a_row);
+    if (next == Next::end) return;
+    if (next == Next::skip || !is_plain_file(entry)) continue;
+    const Copy copied = copy_entry_data(reader, fd, {});
+    if (copied == Copy::broken || copied == Copy::cut) return;
+  }
+}

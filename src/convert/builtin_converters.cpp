@@ -1,0 +1,106 @@
+#include "convert/builtin_converters.h"
+
+#include "convert/archive_extract.h"
+#include "convert/archive_reader.h"
+#include "convert/unpack_budget.h"
+#include "platform/process_runner.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <poppler-document.h>
+#include <poppler-global.h>
+#include <poppler-page.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+bool write_all(int fd, const char *data, size_t count) {
+  while (count > 0) {
+    const ssize_t written = write(fd, data, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    count -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// Poppler's own warnings about damaged files are not for the user.
+void silence_poppler() {
+  static std::once_flag once;
+  std::call_once(once, [] { poppler::set_debug_error_function([](const std::string &, void *) {}, nullptr); });
+}
+
+}  // namespace
+
+bool pdf_to_text(const QString &source, const QString &destination) {
+  if (source.isEmpty()) return false;
+  silence_poppler();
+  const QString output_path = QDir::toNativeSeparators(destination);
+  std::unique_ptr<poppler::document> document(
+      poppler::document::load_from_file(QFile::encodeName(QDir::toNativeSeparators(source)).toStdString()));
+  // Pages of a locked document must not be touched; text that may not be copied is not taken.
+  if (!document || document->is_locked() || !document->has_permission(poppler::perm_copy)) {
+    QFile::remove(output_path);  // an older text of the same name would be scanned again
+    return true;
+  }
+  const int fd = create_file_anew(output_path);
+  if (fd < 0) return true;
+  for (int index = 0; index < document->pages(); ++index) {
+    std::unique_ptr<poppler::page> page(document->create_page(index));
+    if (page) {
+      const poppler::byte_array text = page->text(poppler::rectf(), poppler::page::raw_order_layout).to_utf8();
+      if (!write_all(fd, text.data(), text.size())) break;
+    }
+    if (!write_all(fd, "\f", 1)) break;
+  }
+  close(fd);
+  return true;
+}
+
+QByteArray zip_password() {
+  if (qEnvironmentVariableIsSet("CORVANE_ZIP_PASSWORD")) return qgetenv("CORVANE_ZIP_PASSWORD");
+  return QByteArrayLiteral("QZVJ");
+}
+
+bool unzip_folder(const QString &source, const QString &folder) {
+  if (folder.size() < 2) return false;
+  const QString folder_path = QDir::toNativeSeparators(folder);
+  ArchiveReader reader = open_archive(QDir::toNativeSeparators(source), ArchiveKind::zip, zip_password());
+  const int folder_fd = open_private_folder(folder_path);
+  if (folder_fd < 0) return false;
+  if (reader) extract_entries(reader.get(), folder_fd, folder_path);
+  close(folder_fd);
+  return true;
+}
+
+int gunzip_file(const char *source, const char *destination) {
+  if (!source || !destination || !*source || !*destination) return 0;
+  std::fprintf(stderr, "[%s] src=[%s], dest=[%s]\n", "gunzip_file", source, destination);
+  gzFile in = gzopen(source, "rb");
+  if (!in) return 0;
+  const int out = create_file_anew(QFile::decodeName(destination));
+  if (out < 0) {
+    gzclose(in);
+    return 0;
+  }
+  long long total = 0;
+  static thread_local char buffer[65536];
+  for (;;) {
+    // A read error ends the copy like the end of the data: what came before is kept.
+    const int got = gzread(in, buffer, sizeof buffer);
+    if (got <= 0 || !unpack_budget_take(got) || !write_all(out, buffer, static_cast<size_t>(got))) break;
+    total += got;
+  }
+  gzclose(in);
+  close(out);
+  std::fprintf(stderr, "[%s] successfully [%s] => [%s]. %lld bytes\n", "gunzip_file", source, destination, total);
+  return 1;
+}

@@ -1,0 +1,128 @@
+#include "convert/helper_tools.h"
+
+#include "app/logging.h"
+#include "convert/archive_extract.h"
+#include "convert/archive_reader.h"
+#include "util/qt_files.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+#include <chrono>
+
+namespace {
+
+QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+
+}  // namespace
+
+QString find_helper_in(const QString &tool_name, const QString &program_folder, const QString &search_path) {
+  const QString candidates[] = {
+      QStringLiteral("%1/%2").arg(program_folder, tool_name),
+      QStringLiteral("%1/cmd/%2").arg(program_folder, tool_name),
+      QStringLiteral("%1/helpers/%2").arg(program_folder, tool_name),
+      QStringLiteral("%1/utils/%2").arg(program_folder, tool_name),
+      QStringLiteral("/Tools/GNU/%1").arg(tool_name),
+  };
+  QString found;
+  for (const QString &candidate : candidates) {
+    if (QFileInfo(candidate).isFile()) {
+      found = candidate;
+      break;
+    }
+  }
+  if (found.isEmpty()) {
+    for (const QString &folder : search_path.split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
+      const QFileInfo candidate(QStringLiteral("%1/%2").arg(folder, tool_name));
+      if (candidate.isFile() && candidate.isExecutable()) {
+        found = candidate.filePath();
+        break;
+      }
+    }
+  }
+  debuglog("[helper] [%s] => [%s]", tool_name.toUtf8().constData(), found.toUtf8().constData());
+  return native(found);
+}
+
+QString find_helper(const QString &tool_name) {
+  return find_helper_in(tool_name, program_folder(), qEnvironmentVariable("PATH"));
+}
+
+QString short_path_name(const QString &) { return {}; }
+
+void run_cmd(const QStringList &command, const QString &output_path, int time_bound_ms) {
+  qt_debuglog(QStringLiteral("run_cmd: [") + command_line_text(command) + QStringLiteral("], out: ") + output_path);
+  spawn_to_file(command, output_path, time_bound_ms);
+}
+
+void runcmd(const QStringList &command) {
+  spawn_and_wait(command, false, true, kUnpackWaitMs);
+  qt_debuglog(QStringLiteral("runcmd:") + command_line_text(command));
+}
+
+bool bunzip2_file(const QString &source, const QString &destination) {
+  if (source.isEmpty()) return false;
+  ArchiveReader reader = open_archive(native(source), ArchiveKind::bzip2);
+  if (!reader) return false;
+  const int fd = create_file_anew(native(destination));
+  if (fd >= 0) {
+    write_entry_contents(reader.get(), fd);
+    close(fd);
+  }
+  return true;
+}
+
+bool un7z_file(const QString &source, const QString &destination) {
+  if (source.isEmpty()) return false;
+  ArchiveReader reader = open_archive(native(source), ArchiveKind::seven_zip);
+  if (!reader) return false;
+  const int fd = create_file_anew(native(destination));
+  if (fd >= 0) {
+    write_entry_contents(reader.get(), fd);
+    close(fd);
+  }
+  return true;
+}
+
+bool unrar_folder(const QString &source, const QString &folder) {
+  if (folder.size() < 2) return false;
+  ArchiveReader reader = open_archive(native(source), ArchiveKind::rar);
+  if (!reader) return false;
+  const int folder_fd = open_private_folder(native(folder));
+  if (folder_fd < 0) return false;
+  // Unpacking in process ends before this returns; the bound keeps a slow archive from
+  // holding the job longer than the helper program was waited for.
+  ExtractBounds bounds;
+  bounds.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kUnpackWaitMs);
+  extract_entries(reader.get(), folder_fd, native(folder), bounds);
+  close(folder_fd);
+  return true;
+}
+
+bool office_to_text(const QString &source, const QString &destination) {
+  if (source.isEmpty()) return false;
+  const QString suffix = file_suffix(source);
+  QString tool;
+  QStringList options;
+  if (suffix == QLatin1String("doc") || suffix == QLatin1String("rtf")) {
+    tool = QStringLiteral("catdoc");
+    options << QStringLiteral("-w");
+  } else if (suffix == QLatin1String("xls")) {
+    tool = QStringLiteral("xls2csv");
+  } else if (suffix == QLatin1String("ppt")) {
+    tool = QStringLiteral("catppt");
+  } else {
+    return false;
+  }
+  const QString tool_path = find_helper(tool);
+  if (tool_path.isEmpty()) return false;
+  QString input = source;
+  if (const QString short_form = short_path_name(source); !short_form.isEmpty()) input = short_form;
+  // "-d utf-8": the text comes out as UTF-8 whatever the locale (under "C" it would be flattened).
+  run_cmd(QStringList{tool_path} << options << QStringLiteral("-s") << QStringLiteral("cp1252") << QStringLiteral("-d")
+                                 << QStringLiteral("utf-8") << input,
+          destination);
+  return true;
+}

@@ -1,7 +1,8 @@
 #pragma once
 // Decides whether a candidate address is kept: nonzero rejects, 0 accepts.
 
-// Address must be NUL-terminated and lower-case.
+// Address must be NUL-terminated and lower-case. A rejection is the number (1 to 17) of the
+// first rule it failed, in the order the rules are applied; callers only test for nonzero.
 int is_illegal_email_lowercased(const char *address);
 // For candidates that did not come from the pattern: length 9..40, then lower-cased and judged.
 int is_illegal_email(const char *address);

@@ -41,7 +41,10 @@ char *get_mail_header_lines(const char *path) {
     const int room = static_cast<int>(kReadLimit - used);
     if (room < 2 || !std::fgets(line, room, file)) break;
     const size_t length = std::strlen(line);
-    if (length == 0 || std::strcmp(line, "\n") == 0 || std::strcmp(line, "\r\n") == 0) break;
+    if (length == 0 || std::strcmp(line, "\n") == 0 || std::strcmp(line, "\r\n") == 0) {
+      std::memset(line, 0, kReadLimit - used);  // the empty line is not part of the result
+      break;
+    }
     for (char *p = line; *p; ++p) {
       if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
     }

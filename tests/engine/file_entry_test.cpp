@@ -1,0 +1,145 @@
+// The file entry: skip list, UTF-16 by byte-order mark, dispatch by extension, the stream reader.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "engine/file_entry.h"
+#include "engine/file_entry_test_support.h"
+#include "support/test_support.h"
+
+using test_support::fixture;
+using test_support::write_file;
+
+namespace {
+
+QByteArray utf16(const QString &text, bool big_endian) {
+  QByteArray out = big_endian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out.append(big_endian ? hi : lo).append(big_endian ? lo : hi);
+  }
+  return out;
+}
+
+CollectedAddresses scan_file(const QString &path, int *count = nullptr) {
+  CollectedAddresses found;
+  const int n = extract_emails_from_file(path.toUtf8().constData(), collect_address, &found, nullptr, nullptr);
+  if (count) *count = n;
+  return found;
+}
+
+}  // namespace
+
+TEST(SkippedExtension, IsTakenFromTheWholePathLowerCasedAndCutAt15Bytes) {
+  struct Case {
+    const char *path;
+    bool skipped;
+  } cases[] = {
+      {"/home/u/photo.JPG", true},
+      {"/home/u/backup.tar.gz", true},
+      {"/home/u/Mail.msmessagestore", true},
+      {"/home/u/.DS_Store", true},
+      {"/home/u/disk.sparseimage", true},
+      {"/home/u/part.emlxpart", true},
+      {"/home/u/notes.txt", false},
+      {"/home/u/README", false},
+      {"/home/u/archive.tbz2", false},
+      // The last '.' anywhere in the path counts, also inside a folder name.
+      {"/home/u/old.zip/readme", false},
+      {"/home/u/trailing.", false},
+      // 16 bytes after the dot: only the first 15 are compared.
+      {"/home/u/x.msmessagestoreab", false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(is_skipped_extension(c.path), c.skipped) << c.path;
+}
+
+TEST(FileEntry, SkippedFileIsNeverOpened) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("contacts.png");
+  ASSERT_TRUE(write_file(path, "reach me at anna.berg@birchwood-joinery.de\n"));
+  testing::internal::CaptureStderr();
+  int count = -1;
+  EXPECT_TRUE(scan_file(path, &count).all.empty());
+  EXPECT_EQ(count, 0);
+  // Not even the missing-file message: the name alone decides.
+  EXPECT_EQ(scan_file(dir.filePath("missing.mp3")).all.size(), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(FileEntry, Utf16ByMarkWhateverTheExtension) {
+  QTemporaryDir dir;
+  const QString text = QStringLiteral("Grüße an ivar.strand@birchwood-joinery.de!\r\n");
+  struct Case {
+    const char *name;
+    QByteArray bytes;
+  } cases[] = {
+      {"le.txt", utf16(text, false)},
+      {"be.txt", utf16(text, true)},
+      // A message file starting with a mark is read as UTF-16, not as a compound document.
+      {"saved.MSG", utf16(text, false)},
+      {"source.olk14MsgSource", utf16(text, true)},
+      // An odd byte at the end is ignored.
+      {"odd.txt", utf16(text, false) + QByteArray(1, 'x')},
+  };
+  for (const Case &c : cases) {
+    const QString path = dir.filePath(c.name);
+    ASSERT_TRUE(write_file(path, c.bytes));
+    int count = 0;
+    const CollectedAddresses found = scan_file(path, &count);
+    EXPECT_EQ(found.all, std::vector<std::string>{"ivar.strand@birchwood-joinery.de"}) << c.name;
+    EXPECT_EQ(count, 1) << c.name;
+  }
+}
+
+TEST(FileEntry, Utf16IsScannedOnlyUpToItsFirstZeroUnit) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("zero.txt");
+  QByteArray bytes = utf16(QStringLiteral("anna.berg@birchwood-joinery.de "), false);
+  bytes.append(QByteArray(2, '\0'));
+  bytes.append(utf16(QStringLiteral("carl.olsen@birchwood-joinery.de"), false).mid(2));
+  ASSERT_TRUE(write_file(path, bytes));
+  EXPECT_EQ(scan_file(path).all, std::vector<std::string>{"anna.berg@birchwood-joinery.de"});
+}
+
+TEST(FileEntry, PlainFilesGoThroughTheStreamReader) {
+  QTemporaryDir dir;
+  struct Case {
+    const char *name;
+    QByteArray bytes;
+  } cases[] = {
+      {"plain.txt", "To anna.berg@birchwood-joinery.de and ANNA.BERG@BIRCHWOOD-JOINERY.DE\n"},
+      {"utf8-mark.csv", "\xEF\xBB\xBF" "anna.berg@birchwood-joinery.de;x\n"},
+      // Internet mail reaching the entry directly is plain bytes here.
+      {"message.eml", "From: anna.berg@birchwood-joinery.de\n\nbody\n"},
+  };
+  for (const Case &c : cases) {
+    const QString path = dir.filePath(c.name);
+    ASSERT_TRUE(write_file(path, c.bytes));
+    const CollectedAddresses found = scan_file(path);
+    EXPECT_FALSE(found.all.empty()) << c.name;
+    EXPECT_EQ(found.unique(), std::set<std::string>{"anna.berg@birchwood-joinery.de"}) << c.name;
+  }
+}
+
+TEST(FileEntry, MissingFileIsReportedByTheProbeAndByTheStreamPath) {
+  const std::string path = "/nonexistent-corvane/dir/file.txt";
+  testing::internal::CaptureStderr();
+  CollectedAddresses found;
+  EXPECT_EQ(extract_emails_from_file(path.c_str(), collect_address, &found, nullptr, nullptr), 0);
+  const std::string line = "Failed to open file: " + path + "\n";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), line + line);
+  EXPECT_EQ(extract_emails_from_file(nullptr, collect_address, &found, nullptr, nullptr), 0);
+}
+
+TEST(FileEntry, ExtensionInCapitalsReachesItsReader) {
+  QTemporaryDir dir;
+  const QString msg = dir.filePath("MESSAGE.MSG");
+  ASSERT_TRUE(QFile::copy(fixture("msg_stream_sizes.msg"), msg));
+  EXPECT_TRUE(scan_file(msg).has("anna.berg@birchwood-joinery.de"));
+  const QString olk = dir.filePath("SOURCE.OLK14MSGSOURCE");
+  ASSERT_TRUE(QFile::copy(fixture("mail_olk14_source.olk14MsgSource"), olk));
+  const CollectedAddresses found = scan_file(olk);
+  EXPECT_TRUE(found.has("ylva.strand@lakeside-pottery.se"));
+  EXPECT_FALSE(found.has("body.only@fjord-cabins.no"));
+}

@@ -37,6 +37,11 @@ class Descriptor {
   }
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   void reset() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
@@ -155,9 +160,7 @@ int open_private_folder(const QString &folder) {
   Descriptor fd(open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat info {};
   if (!fd.valid() || fstat(fd.get(), &info) != 0 || !is_ours_and_private(info)) return -1;
-  const int result = fd.get();
-  fd = Descriptor(-1);
-  return result;
+  return fd.release();
 }
 
 void extract_entries(archive *reader, int folder_fd, const QString &folder_path, const ExtractBounds &bounds) {

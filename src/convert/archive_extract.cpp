@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 namespace {
 
@@ -89,17 +91,40 @@ bool write_all(int fd, const char *data, size_t count) {
 // broken: nothing more can be read; cut: the budget, the deadline or the disk ended it.
 enum class Copy { complete, entry_failed, broken, cut };
 
-// Copies the current entry's data into fd, taking every block from the budget.
+// Writes count bytes of data (zeros when data is null, for a hole in a sparse entry) in
+// pieces, each taken from the budget first, so a cut falls within one piece of the limit.
+bool write_budgeted(int fd, const char *data, int64_t count) {
+  static const char zeros[kBlockSize] = {};
+  while (count > 0) {
+    const size_t piece = static_cast<size_t>(std::min<int64_t>(count, kBlockSize));
+    if (!unpack_budget_take(static_cast<int64_t>(piece))) return false;
+    if (!write_all(fd, data ? data : zeros, piece)) return false;
+    if (data) data += piece;
+    count -= static_cast<int64_t>(piece);
+  }
+  return true;
+}
+
+// Copies the current entry's data into fd, every byte taken from the budget first.
+// Blocks are read as libarchive hands them out, so none is lost when a warning (such as
+// a checksum mismatch) ends the entry.
 Copy copy_entry_data(archive *reader, int fd, const ExtractBounds &bounds) {
-  char block[kBlockSize];
+  int64_t position = 0;
   for (;;) {
     if (bounds.deadline && std::chrono::steady_clock::now() >= *bounds.deadline) return Copy::cut;
-    const la_ssize_t got = archive_read_data(reader, block, sizeof block);
-    if (got == 0 || got == ARCHIVE_WARN) return Copy::complete;
-    if (got == ARCHIVE_FATAL) return Copy::broken;
-    if (got < 0) return Copy::entry_failed;
-    if (!unpack_budget_take(got)) return Copy::cut;
-    if (!write_all(fd, block, static_cast<size_t>(got))) return Copy::cut;
+    const void *block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    const int status = archive_read_data_block(reader, &block, &size, &offset);
+    if (status == ARCHIVE_EOF) return Copy::complete;
+    if (status == ARCHIVE_FATAL) return Copy::broken;
+    if (status < ARCHIVE_WARN) return Copy::entry_failed;
+    if (offset < position) return Copy::entry_failed;
+    if (!write_budgeted(fd, nullptr, offset - position) ||
+        !write_budgeted(fd, static_cast<const char *>(block), static_cast<int64_t>(size)))
+      return Copy::cut;
+    position = offset + static_cast<int64_t>(size);
+    if (status == ARCHIVE_WARN) return Copy::complete;
   }
 }
 

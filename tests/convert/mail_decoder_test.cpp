@@ -1,0 +1,153 @@
+// Internet mail: quoted-printable (soft line breaks joined), base64 text parts, the message reader.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "convert/mail_decoder.h"
+#include "engine/file_entry_test_support.h"
+#include "support/test_support.h"
+
+using test_support::fixture;
+using test_support::write_file;
+
+namespace {
+
+CollectedAddresses scan_eml(const QString &path) {
+  CollectedAddresses found;
+  extract_emails_from_eml(path, collect_address, &found);
+  return found;
+}
+
+CollectedAddresses scan_message(const QByteArray &message, const char *name = "m.eml") {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QString::fromLatin1(name));
+  EXPECT_TRUE(write_file(path, message));
+  return scan_eml(path);
+}
+
+CollectedAddresses scan_base64_parts(const QByteArray &message) {
+  CollectedAddresses found;
+  extract_emails_from_base64_parts(QString::fromUtf8(message), collect_address, &found);
+  return found;
+}
+
+}  // namespace
+
+TEST(QuotedPrintable, DecodesEscapesJoinsSoftBreaksAndKeepsTheRest) {
+  struct Case {
+    QByteArray in, out;
+  } cases[] = {
+      // Soft line breaks, LF and CR LF, wherever the encoder wrapped.
+      {"anna.be=\nrg@birchwood-joinery.de", "anna.berg@birchwood-joinery.de"},
+      {"anna.berg@birchwood-joi=\r\nnery.de", "anna.berg@birchwood-joinery.de"},
+      {"anna.berg=\n@birchwood-joinery.de", "anna.berg@birchwood-joinery.de"},
+      {"anna.berg@=\r\nbirchwood-joinery.de", "anna.berg@birchwood-joinery.de"},
+      {"line=\n", "line"},
+      {"=\n=3D", "="},  // the break is joined, and what follows is an escape again
+      // Escapes.
+      {"anna.berg=40birchwood-joinery.de", "anna.berg@birchwood-joinery.de"},
+      {"f=C3=B6r =c3=a4", "f\xC3\xB6r \xC3\xA4"},
+      {"=3D3D", "=3D"},  // decoded bytes are not looked at again
+      // Left as they are.
+      {"=4\nx", "=4\nx"},  // one digit, then a line break
+      {"=\rx", "=\rx"},  // a carriage return alone is not a line break
+      {"=G1=41", "=G1A"},
+      {"=\x01=41", "=\x01=41"},  // the two bytes after '=' are skipped, '=' among them
+      {"end=", "end="},
+      {"end=4", "end=4"},
+      {"", ""},
+  };
+  for (const Case &c : cases) EXPECT_EQ(decode_quoted_printable(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(QuotedPrintable, WholeTextIsDecodedOnlyWhenItMentionsTheEncoding) {
+  EXPECT_EQ(decode_if_quoted_printable(QStringLiteral("a=40b.de, no mention")), QStringLiteral("a=40b.de, no mention"));
+  EXPECT_EQ(decode_if_quoted_printable(QStringLiteral("QUOTED-Printable only in the text: a=40b.de")),
+            QStringLiteral("QUOTED-Printable only in the text: a@b.de"));
+  EXPECT_EQ(decode_if_quoted_printable(QStringLiteral("quoted-printable f=C3=B6r")), QStringLiteral("quoted-printable för"));
+}
+
+TEST(Base64Parts, DecodesTextPartsOnly) {
+  const QByteArray text_part = "Content-Type: text/plain\nContent-Transfer-Encoding: base64\n\n";
+  const QByteArray encoded = QByteArray("Write to anna.berg@birchwood-joinery.de today").toBase64();
+  struct Case {
+    const char *what;
+    QByteArray message;
+    std::set<std::string> found;
+  } cases[] = {
+      {"a text part", "--b\n" + text_part + encoded + "\n\n--b--\n", {"anna.berg@birchwood-joinery.de"}},
+      {"markers in any case, CR LF lines, body wrapped",
+       "--b\r\ncontent-type: TEXT/html\r\nCONTENT-TRANSFER-ENCODING: BASE64\r\n\r\n" + encoded.left(20) + "\r\n" +
+           encoded.mid(20) + "\r\n\r\n",
+       {"anna.berg@birchwood-joinery.de"}},
+      {"characters outside the alphabet are skipped",
+       text_part + encoded.left(8) + "*!" + encoded.mid(8, 12) + " \t" + encoded.mid(20) + "\n\n",
+       {"anna.berg@birchwood-joinery.de"}},
+      {"not text", "Content-Type: application/pdf\nContent-Transfer-Encoding: base64\n\n" + encoded + "\n\n", {}},
+      {"part headers split by an empty line",
+       "Content-Type: text/plain\n\nContent-Transfer-Encoding: base64\n\n" + encoded + "\n\n", {}},
+      {"no base64 marker anywhere", "Content-Type: text/plain\n\n" + encoded + "\n\n", {}},
+      {"UTF-16 text stops at its first zero byte",
+       text_part + QByteArray("a\0n\0n\0a\0@\0b\0", 12).toBase64() + "\n\n", {}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(scan_base64_parts(c.message).unique(), c.found) << c.what;
+}
+
+TEST(EmlReader, WrappedQuotedPrintableAddressIsFoundWhole) {
+  for (const char *name : {"mail_qp_wrapped_address.eml", "mail_qp_wrapped_address_crlf.eml"}) {
+    const CollectedAddresses found = scan_eml(fixture(QString::fromLatin1(name)));
+    EXPECT_TRUE(found.has("greta.lund@harbour-bakery.com")) << name;
+    EXPECT_FALSE(found.has("und@harbour-bakery.com")) << name;
+    // Folded To: every line; folded From: the first line only; Sender is not searched.
+    for (const char *address : {"britt.ek@lakeside-pottery.se", "arne.sol@fjord-cabins.no",
+                                "kari.nil@fjord-cabins.no", "per.haug@fjord-cabins.no"}) {
+      EXPECT_TRUE(found.has(address)) << name << ": " << address;
+    }
+    EXPECT_FALSE(found.has("sven.ray@lakeside-pottery.se")) << name;
+    EXPECT_FALSE(found.has("ola.sender@fjord-cabins.no")) << name;
+  }
+}
+
+TEST(EmlReader, MultipartFindsBase64TextButNotAttachments) {
+  const CollectedAddresses found = scan_eml(fixture("mail_multipart_base64.eml"));
+  EXPECT_EQ(found.unique(), (std::set<std::string>{"lena.berg@lakeside-pottery.se", "ivan.roos@fjord-cabins.no",
+                                                   "hugo.falk@fjord-cabins.no"}));
+}
+
+TEST(EmlReader, EmlxWithItsByteCountLineReadsLikeEml) {
+  const CollectedAddresses found = scan_eml(fixture("mail_byte_count.emlx"));
+  EXPECT_EQ(found.unique(), (std::set<std::string>{"nora.holm@lakeside-pottery.se", "otto.dal@fjord-cabins.no",
+                                                   "rut.salo@fjord-cabins.no"}));
+}
+
+TEST(EmlReader, HeaderAndBodyEdges) {
+  // Without kept header lines the whole text is scanned, header included.
+  EXPECT_EQ(scan_message("Sender: ola.sender@fjord-cabins.no\n\nbody rut.salo@fjord-cabins.no\n").unique(),
+            (std::set<std::string>{"ola.sender@fjord-cabins.no", "rut.salo@fjord-cabins.no"}));
+  // Kept header lines without an empty line after them: the whole text follows them, so the
+  // header's addresses reach the callback twice.
+  const CollectedAddresses no_body = scan_message("To: otto.dal@fjord-cabins.no\nSubject: s");
+  EXPECT_EQ(std::count(no_body.all.begin(), no_body.all.end(), "otto.dal@fjord-cabins.no"), 2);
+  // Only the kept lines of the header are scanned when there is a body.
+  EXPECT_EQ(scan_message("Sender: ola.sender@fjord-cabins.no\nTo: otto.dal@fjord-cabins.no\n\nhi\n").unique(),
+            std::set<std::string>{"otto.dal@fjord-cabins.no"});
+  EXPECT_TRUE(scan_message("").all.empty());
+  EXPECT_TRUE(scan_eml(QStringLiteral("/nonexistent-corvane/m.eml")).all.empty());
+}
+
+TEST(EmlReader, MessageOf15MiBOrMoreYieldsOnlyItsHeaderLines) {
+  QByteArray message = "From: nora.holm@lakeside-pottery.se\nSubject: big\n\nbody rut.salo@fjord-cabins.no\n";
+  const QByteArray below = message + QByteArray(15728639 - message.size(), 'x');
+  const QByteArray at = message + QByteArray(15728640 - message.size(), 'x');
+  EXPECT_TRUE(scan_message(below).has("rut.salo@fjord-cabins.no"));
+  EXPECT_EQ(scan_message(at).unique(), std::set<std::string>{"nora.holm@lakeside-pottery.se"});
+}
+
+TEST(EmlReader, BinaryGarbageEndsQuietly) {
+  for (const char *name : {"mail_random_bytes.eml", "mail_random_bytes.emlx"}) {
+    testing::internal::CaptureStderr();
+    scan_eml(fixture(QString::fromLatin1(name)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << name;
+  }
+}

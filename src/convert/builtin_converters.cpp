@@ -58,6 +58,8 @@ bool pdf_to_text(const QString &source, const QString &destination) {
     if (page) {
       const poppler::byte_array text = page->text(poppler::rectf(), poppler::page::raw_order_layout).to_utf8();
       if (!write_all(fd, text.data(), text.size())) break;
+      // Poppler ends a page with a form feed; the text of one page must not run into the next.
+      if (!text.empty() && text.back() == '\f') continue;
     }
     if (!write_all(fd, "\f", 1)) break;
   }

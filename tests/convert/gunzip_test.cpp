@@ -1,0 +1,84 @@
+// gzip decompression through zlib: the destination, the result and the two log lines.
+#include "convert/builtin_converters.h"
+#include "convert/unpack_budget.h"
+#include "support/test_support.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using test_support::fixture;
+using test_support::read_file;
+
+namespace {
+
+class Gunzip : public ::testing::Test {
+ protected:
+  void TearDown() override { unpack_budget_reset(int64_t{8} << 30); }
+  QTemporaryDir scratch;
+};
+
+TEST_F(Gunzip, WritesTheDataAndLogsBothEnds) {
+  const QByteArray letter = "compressed: bz.person@example.com\n";
+  const struct {
+    const char *source;
+    QByteArray expected;
+  } cases[] = {
+      {"letter.txt.gz", letter},
+      {"plain_text_named.gz", letter},  // not gzip data: copied as it is
+      {"empty.gz", ""},
+  };
+  for (const auto &c : cases) {
+    const QByteArray source = fixture(QString("archives/") + c.source).toUtf8();
+    const QByteArray destination = scratch.filePath(QString("caf\u00e9 ") + c.source + ".out").toUtf8();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(gunzip_file(source.constData(), destination.constData()), 1) << c.source;
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_file(QString::fromUtf8(destination)), c.expected) << c.source;
+    EXPECT_EQ(log, "[gunzip_file] src=[" + source.toStdString() + "], dest=[" + destination.toStdString() +
+                       "]\n[gunzip_file] successfully [" + source.toStdString() + "] => [" +
+                       destination.toStdString() + "]. " + std::to_string(c.expected.size()) + " bytes\n");
+  }
+}
+
+TEST_F(Gunzip, DamageKeepsWhatCameBefore) {
+  const QByteArray destination = scratch.filePath("zeros").toUtf8();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(gunzip_file(fixture("archives/truncated.gz").toUtf8().constData(), destination.constData()), 1);
+  testing::internal::GetCapturedStderr();
+  const QByteArray zeros = read_file(QString::fromUtf8(destination));
+  EXPECT_GT(zeros.size(), 0);
+  EXPECT_LT(zeros.size(), 1000000);
+  EXPECT_EQ(zeros, QByteArray(zeros.size(), '\0'));
+}
+
+TEST_F(Gunzip, FilesThatCannotBeOpenedGiveZero) {
+  const QByteArray good = fixture("archives/letter.txt.gz").toUtf8();
+  const QByteArray missing = scratch.filePath("no such file.gz").toUtf8();
+  const QByteArray destination = scratch.filePath("out").toUtf8();
+  const QByteArray unwritable = scratch.filePath("no such folder/out").toUtf8();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(gunzip_file(nullptr, destination.constData()), 0);
+  EXPECT_EQ(gunzip_file(good.constData(), nullptr), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(gunzip_file(missing.constData(), destination.constData()), 0);
+  EXPECT_EQ(gunzip_file(good.constData(), unwritable.constData()), 0);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log.find("successfully"), std::string::npos);
+  EXPECT_FALSE(QFileInfo::exists(QString::fromUtf8(destination)));
+}
+
+TEST_F(Gunzip, OutputStopsWhereTheBudgetEnds) {
+  unpack_budget_reset(100000);
+  const QByteArray destination = scratch.filePath("zeros").toUtf8();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(gunzip_file(fixture("archives/truncated.gz").toUtf8().constData(), destination.constData()), 1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_GT(QFileInfo(QString::fromUtf8(destination)).size(), 0);
+  EXPECT_LE(QFileInfo(QString::fromUtf8(destination)).size(), 100000);
+  EXPECT_TRUE(unpack_budget_exhausted());
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+// PDF to text: every page in content order as UTF-8, or no text file at all.
+#include "convert/builtin_converters.h"
+#include "support/test_support.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using test_support::fixture;
+using test_support::read_file;
+using test_support::write_file;
+
+namespace {
+
+class PdfToText : public ::testing::Test {
+ protected:
+  QTemporaryDir scratch;
+};
+
+TEST_F(PdfToText, EveryPageInOrder) {
+  // A source path with blanks and accents works as well.
+  const QString source = scratch.filePath("r\u00e9sum\u00e9 two pages.pdf");
+  ASSERT_TRUE(QFile::copy(fixture("archives/two_pages.pdf"), source));
+  const QString text = scratch.filePath("r\u00e9sum\u00e9 two pages.txt");
+  ASSERT_TRUE(pdf_to_text(source, text));
+  EXPECT_EQ(read_file(text).toStdString(),
+            "Page one: first.person@example.com\nsecond line of page one\n\f"
+            "Page two: second.person@example.org\n\f");
+}
+
+TEST_F(PdfToText, UnreadableOrProtectedPdfLeavesNoTextAndNoNoise) {
+  for (const char *name : {"locked_by_user_password.pdf", "copying_not_allowed.pdf", "damaged.pdf",
+                           "tree.zip", "no such file.pdf"}) {
+    const QString text = scratch.filePath("out.txt");
+    write_file(text, "text of an earlier file with the same name");
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(pdf_to_text(fixture(QString("archives/") + name), text)) << name;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << name;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << name;
+    EXPECT_FALSE(QFileInfo::exists(text)) << name;
+  }
+  EXPECT_FALSE(pdf_to_text("", scratch.filePath("out.txt")));
+}
+
+}  // namespace

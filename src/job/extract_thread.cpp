@@ -10,19 +10,7 @@
 #include "job/job_limits.h"
 #include "util/text_format.h"
 
-namespace job_context_detail {
-extern thread_local ExtractThread *running_job;
-}
-
 namespace {
-
-struct RunningJobScope {
-  explicit RunningJobScope(ExtractThread *job) : previous(job_context_detail::running_job) {
-    job_context_detail::running_job = job;
-  }
-  ~RunningJobScope() { job_context_detail::running_job = previous; }
-  ExtractThread *previous;
-};
 
 // Something at the output path that a fresh file may replace: a file, a link, or nothing.
 // A device or pipe named as output (say /dev/stdout) is written through, never deleted.
@@ -50,7 +38,7 @@ bool write_all(QFile &file, const QByteArray &bytes) {
 }  // namespace
 
 void ExtractThread::run_job() {
-  RunningJobScope scope(this);
+  const JobOnThisThread running(this);
   output_ok = false;
   processed_files = 0;
 

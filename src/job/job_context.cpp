@@ -5,11 +5,15 @@
 std::atomic<int> stop_flag{0};
 ExtractThread *current_job = nullptr;
 
-namespace job_context_detail {
+namespace {
 thread_local ExtractThread *running_job = nullptr;
 }
 
-ExtractThread *job_on_this_thread() { return job_context_detail::running_job; }
+ExtractThread *job_on_this_thread() { return running_job; }
+
+JobOnThisThread::JobOnThisThread(ExtractThread *job) : previous(running_job) { running_job = job; }
+
+JobOnThisThread::~JobOnThisThread() { running_job = previous; }
 
 ExtractThread::ExtractThread(QStringList inputs_, QString output_path_)
     : QThread(nullptr), inputs(std::move(inputs_)), output_path(std::move(output_path_)) {}

@@ -54,3 +54,15 @@ QString output_write_error_text(const QString &path, const QString &reason);
 // The job whose run_job is executing on the calling thread, or null. process_file
 // counts files and sends its status lines through it.
 ExtractThread *job_on_this_thread();
+
+// Makes job the calling thread's job for the lifetime of this object.
+class JobOnThisThread {
+ public:
+  explicit JobOnThisThread(ExtractThread *job);
+  ~JobOnThisThread();
+  JobOnThisThread(const JobOnThisThread &) = delete;
+  JobOnThisThread &operator=(const JobOnThisThread &) = delete;
+
+ private:
+  ExtractThread *previous;
+};

@@ -1,0 +1,119 @@
+// The compound-document layer: signature test, elements with kind and size, names without case, reads.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <map>
+#include <vector>
+
+#include "platform/compound_document.h"
+#include "support/test_support.h"
+
+using test_support::fixture;
+
+namespace {
+
+std::string path_of(const char *name) { return fixture(QString::fromLatin1(name)).toStdString(); }
+
+std::unique_ptr<compound::Storage> open_fixture(const char *name) {
+  return compound::Storage::open_root(path_of(name).c_str());
+}
+
+// Visits every element below the storage and reads every stream whole; returns the bytes read.
+uint64_t read_everything(const compound::Storage &storage) {
+  uint64_t total = 0;
+  for (const compound::Element &e : storage.elements()) {
+    if (e.kind == compound::ElementKind::storage) {
+      if (auto sub = storage.open_storage(e.name.c_str())) total += read_everything(*sub);
+    } else if (auto stream = storage.open_stream(e.name.c_str())) {
+      std::vector<char> buffer(4096);
+      uint64_t stream_total = 0;
+      size_t got;
+      while ((got = stream->read(buffer.data(), buffer.size())) > 0) stream_total += got;
+      EXPECT_LE(stream_total, stream->size()) << e.name;
+      total += stream_total;
+    }
+  }
+  return total;
+}
+
+}  // namespace
+
+TEST(CompoundDocument, TellsCompoundDocumentsBySignature) {
+  QTemporaryDir dir;
+  const QString empty = dir.filePath("empty.msg");
+  ASSERT_TRUE(test_support::write_file(empty, QByteArray()));
+  EXPECT_TRUE(compound::is_compound_document(path_of("msg_nested_storages.msg").c_str()));
+  EXPECT_FALSE(compound::is_compound_document(path_of("msg_not_compound_text.msg").c_str()));
+  EXPECT_FALSE(compound::is_compound_document(empty.toUtf8().constData()));
+  EXPECT_FALSE(compound::is_compound_document("/nonexistent-corvane/x.msg"));
+  EXPECT_FALSE(compound::is_compound_document(nullptr));
+  EXPECT_EQ(compound::Storage::open_root(path_of("msg_not_compound_text.msg").c_str()), nullptr);
+}
+
+TEST(CompoundDocument, ListsElementsWithKindAndSize) {
+  auto root = open_fixture("msg_nested_storages.msg");
+  ASSERT_NE(root, nullptr);
+  std::map<std::string, std::pair<compound::ElementKind, uint64_t>> seen;
+  for (const compound::Element &e : root->elements()) seen[e.name] = {e.kind, e.size};
+  using K = compound::ElementKind;
+  const std::map<std::string, std::pair<K, uint64_t>> expected = {
+      {"__substg1.0_1000001F", {K::stream, 130}},
+      {"__recip_version1.0_#00000000", {K::storage, 0}},
+      {"__recip_version1.0_#00000001", {K::storage, 0}},
+      {"__attach_version1.0_#00000000", {K::storage, 0}},
+      {"__nameid_version1.0", {K::storage, 0}},
+  };
+  EXPECT_EQ(seen, expected);
+}
+
+TEST(CompoundDocument, OpensByNameWithoutRegardToCaseAndOnlyOfTheRightKind) {
+  auto root = open_fixture("msg_nested_storages.msg");
+  ASSERT_NE(root, nullptr);
+  auto recipient = root->open_storage("__RECIP_VERSION1.0_#00000000");
+  ASSERT_NE(recipient, nullptr);
+  auto address = recipient->open_stream("__SubStg1.0_39fe001e");
+  ASSERT_NE(address, nullptr);
+  EXPECT_EQ(address->size(), 40u);
+  char bytes[64] = {};
+  EXPECT_EQ(address->read(bytes, sizeof bytes), 40u);
+  EXPECT_EQ(std::string(bytes, 33), std::string("ABCDEkaren.moe@harbour-bakery.com"));
+  EXPECT_EQ(address->read(bytes, sizeof bytes), 0u);
+
+  EXPECT_EQ(root->open_stream("__recip_version1.0_#00000000"), nullptr);
+  EXPECT_EQ(root->open_storage("__substg1.0_1000001F"), nullptr);
+  EXPECT_EQ(root->open_stream("missing"), nullptr);
+  EXPECT_EQ(root->open_stream(nullptr), nullptr);
+}
+
+TEST(CompoundDocument, DamagedDocumentsAreRefusedOrReadInPartQuietly) {
+  struct Case {
+    const char *name;
+    bool opens;
+  } cases[] = {
+      {"msg_truncated_half.msg", false},
+      {"msg_header_only.msg", false},
+      {"msg_random_bytes_with_signature.msg", false},
+      {"msg_body_chain_loops.msg", true},
+      {"msg_mini_stream_chain_loops.msg", true},
+      {"msg_directory_chain_loops.msg", true},
+      {"msg_body_size_lies.msg", true},
+      {"msg_address_stream_size_lies.msg", true},
+  };
+  for (const Case &c : cases) {
+    testing::internal::CaptureStderr();
+    auto root = open_fixture(c.name);
+    if (root) read_everything(*root);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+    EXPECT_EQ(root != nullptr, c.opens) << c.name;
+  }
+  // A chain that loops back gives the sectors before the loop, not the stated size.
+  auto looped = open_fixture("msg_body_chain_loops.msg");
+  ASSERT_NE(looped, nullptr);
+  auto body = looped->open_stream("__substg1.0_1000001F");
+  ASSERT_NE(body, nullptr);
+  std::vector<char> buffer(body->size());
+  const size_t got = body->read(buffer.data(), buffer.size());
+  EXPECT_GT(got, 0u);
+  EXPECT_LT(got, body->size());
+}

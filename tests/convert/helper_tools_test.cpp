@@ -1,0 +1,160 @@
+// Helper programs: where they are looked for, the exact arguments they get, the log
+// lines, and the catdoc family turning old office files into UTF-8 text.
+#include "app/logging.h"
+#include "app/logging_machines.h"
+#include "convert/helper_tools.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using test_support::fixture;
+using test_support::read_file;
+using test_support::write_file;
+
+namespace {
+
+void make_tool(const QString &path, const QByteArray &body = "exit 0\n") {
+  write_file(path, "#!/bin/sh\n" + body);
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST(FindHelper, ProgramFolderAndItsSubfoldersComeBeforePath) {
+  const struct {
+    QStringList present;  // relative to the scratch folder
+    QString expected;     // relative; empty: not found
+  } cases[] = {
+      {{"prog/utils/bzip2"}, "prog/utils/bzip2"},
+      {{"prog/cmd/bzip2", "prog/helpers/bzip2", "prog/utils/bzip2"}, "prog/cmd/bzip2"},
+      {{"prog/helpers/bzip2", "prog/utils/bzip2", "path/bzip2"}, "prog/helpers/bzip2"},
+      {{"prog/bzip2", "prog/cmd/bzip2", "path/bzip2"}, "prog/bzip2"},
+      {{"path/bzip2"}, "path/bzip2"},
+      {{"prog/utils/bzip2.exe"}, ""},
+      {{}, ""},
+  };
+  for (const auto &c : cases) {
+    QTemporaryDir scratch;
+    for (const QString &tool : c.present) make_tool(scratch.filePath(tool));
+    QDir().mkpath(scratch.filePath("path"));
+    const QString expected = c.expected.isEmpty() ? QString() : scratch.filePath(c.expected);
+    EXPECT_EQ(find_helper_in("bzip2", scratch.filePath("prog"), "/nonexistent:" + scratch.filePath("path")), expected)
+        << c.present.join(", ").toStdString();
+  }
+}
+
+TEST(FindHelper, OnPathOnlyProgramsCount) {
+  QTemporaryDir scratch;
+  write_file(scratch.filePath("path/catdoc"), "not runnable");
+  QDir().mkpath(scratch.filePath("prog/utils/catdoc"));  // a folder of that name is no tool
+  EXPECT_EQ(find_helper_in("catdoc", scratch.filePath("prog"), scratch.filePath("path")), "");
+}
+
+// The diagnostic log switched on for a simulated listed machine, in a scratch home folder.
+class HelperLogLines : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_home = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    debuglog_reset_for_machines({"c1799564f2eefcaf63dd2e5cc08573e63856222a232dab2d91a17b232830d430"});
+    testing::internal::CaptureStderr();
+    debuglog_init("jyq", "AABBCCDDEEFF");
+  }
+  void TearDown() override {
+    testing::internal::GetCapturedStderr();
+    debuglog_reset_for_machines({});
+    qputenv("HOME", saved_home);
+  }
+  QTemporaryDir home;
+  QByteArray saved_home;
+};
+
+TEST_F(HelperLogLines, LookupAndRunsAreLogged) {
+  const QString tool = home.filePath("prog/utils/catdoc");
+  make_tool(tool, "echo converted\n");
+  find_helper_in("catdoc", home.filePath("prog"), "");
+  find_helper_in("xls2csv", home.filePath("prog"), "");
+  run_cmd({tool, "-w", home.filePath("my letter.doc")}, home.filePath("out.txt"));
+  runcmd({tool, "x"});
+
+  const QString c_log = QString::fromUtf8(read_file(home.filePath("c_api_jyq.log")));
+  EXPECT_TRUE(c_log.contains(": [helper] [catdoc] => [" + tool + "]\n")) << c_log.toStdString();
+  EXPECT_TRUE(c_log.contains(": [helper] [xls2csv] => []\n")) << c_log.toStdString();
+  const QString qt_log = QString::fromUtf8(read_file(home.filePath("api_jyq.xxx")));
+  EXPECT_TRUE(qt_log.contains(": run_cmd: [" + tool + " -w \"" + home.filePath("my letter.doc") + "\"], out: " +
+                              home.filePath("out.txt") + "\n"))
+      << qt_log.toStdString();
+  EXPECT_TRUE(qt_log.contains(": runcmd:" + tool + " x\n")) << qt_log.toStdString();
+  EXPECT_EQ(read_file(home.filePath("out.txt")), "converted\n");
+}
+
+// Office files go to stand-in tools on PATH that print the arguments they got.
+class OfficeToText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_path = qgetenv("PATH");
+    saved_locale = qgetenv("LC_ALL");
+    for (const char *tool : {"catdoc", "xls2csv", "catppt"})
+      make_tool(tools.filePath(tool), QByteArray("echo ") + tool + "\nfor a in \"$@\"; do echo \"[$a]\"; done\n");
+  }
+  void TearDown() override {
+    qputenv("PATH", saved_path);
+    if (saved_locale.isNull()) qunsetenv("LC_ALL");
+    else qputenv("LC_ALL", saved_locale);
+  }
+  void use_stand_ins() { qputenv("PATH", tools.path().toUtf8()); }
+
+  QTemporaryDir tools;
+  QTemporaryDir scratch;
+  QByteArray saved_path;
+  QByteArray saved_locale;
+};
+
+TEST_F(OfficeToText, EachKindGoesToItsToolWithFixedOptions) {
+  use_stand_ins();
+  const struct {
+    const char *file;
+    const char *expected;
+  } cases[] = {
+      {"Letter.DOC", "catdoc\n[-w]\n[-s]\n[cp1252]\n[-d]\n[utf-8]\n"},
+      {"notes.rtf", "catdoc\n[-w]\n[-s]\n[cp1252]\n[-d]\n[utf-8]\n"},
+      {"Sheet.XLS", "xls2csv\n[-s]\n[cp1252]\n[-d]\n[utf-8]\n"},
+      {"deck.ppt", "catppt\n[-s]\n[cp1252]\n[-d]\n[utf-8]\n"},
+  };
+  for (const auto &c : cases) {
+    const QString source = scratch.filePath(QString("it's \"%1\" $(x) ") + c.file);
+    const QString destination = scratch.filePath("out.txt");
+    ASSERT_TRUE(office_to_text(source, destination)) << c.file;
+    EXPECT_EQ(read_file(destination).toStdString(), c.expected + ("[" + source.toStdString() + "]\n")) << c.file;
+  }
+}
+
+TEST_F(OfficeToText, OtherKindsAndMissingToolsAreNotConverted) {
+  use_stand_ins();
+  const QString destination = scratch.filePath("out.txt");
+  for (const char *source : {"", "report.docx", "table.csv", "noextension", "archive.doc.zip"})
+    EXPECT_FALSE(office_to_text(source, destination)) << source;
+  qputenv("PATH", scratch.path().toUtf8());
+  EXPECT_FALSE(office_to_text(scratch.filePath("letter.doc"), destination));
+  EXPECT_FALSE(QFileInfo::exists(destination));
+}
+
+TEST_F(OfficeToText, CatdocTextIsUtf8WhateverTheLocale) {
+  qputenv("LC_ALL", "C");
+  const QString destination = scratch.filePath("out.txt");
+  ASSERT_TRUE(office_to_text(fixture("archives/cp1252_accents.rtf"), destination));
+  EXPECT_EQ(read_file(destination).toStdString(), "Caf\u00e9 ren\u00e9@example.com\nsecond line\n");
+}
+
+TEST_F(OfficeToText, ToolErrorsLandInTheOutput) {
+  // xls2csv on a file that is not a spreadsheet reports it, and that text is the output.
+  const QString source = scratch.filePath("broken.xls");
+  write_file(source, "this is not a spreadsheet\n");
+  const QString destination = scratch.filePath("out.txt");
+  ASSERT_TRUE(office_to_text(source, destination));
+  EXPECT_FALSE(read_file(destination).isEmpty());
+}
+
+}  // namespace

@@ -1,9 +1,11 @@
 #include "engine/msg_reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "engine/address_filter.h"
 #include "engine/address_matcher.h"
@@ -61,20 +63,26 @@ int scan_msg_body(const compound::Storage &storage, email_callback callback, voi
   if (!stream) return 0;
   const uint64_t size = stream->size();
   if (size < kSmallestBody || size > kLargestBody) return 0;
-  // size + 2 zero bytes, in whole units: the text always ends in a zero unit.
-  const size_t units = static_cast<size_t>(size) / 2 + 2;
-  auto *text = static_cast<char16_t *>(std::calloc(units, sizeof(char16_t)));
-  if (!text) return 0;
-  stream->read(text, static_cast<size_t>(size));
+  // Grown as bytes arrive, so a damaged document that states more than it holds costs only
+  // what it holds. New units are zero, so the text always ends in a zero unit.
+  std::vector<char16_t> text(2);
+  size_t filled = 0;
+  constexpr size_t kPiece = 64 * 1024;
+  while (filled < size) {
+    const size_t want = std::min<size_t>(kPiece, static_cast<size_t>(size) - filled);
+    text.resize((filled + want) / 2 + 2);
+    const size_t got = stream->read(reinterpret_cast<char *>(text.data()) + filled, want);
+    filled += got;
+    if (got < want) break;
+  }
   if constexpr (std::endian::native == std::endian::big) {
-    swap_utf16_bytes(text);  // the stream is little-endian
+    swap_utf16_bytes(text.data());  // the stream is little-endian
   }
   int count = 0;
-  if (char *utf8 = utf16_to_utf8(text)) {
+  if (char *utf8 = utf16_to_utf8(text.data())) {
     count = extract_emails_from_text(utf8, 0, callback, context);
     std::free(utf8);
   }
-  std::free(text);
   return count;
 }
 

@@ -4,6 +4,8 @@
 #include "util/file_io.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -22,36 +24,147 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool contains(string_view text, string_view part) { return text.find(part) != string_view::npos; }
 
-std::vector<string_view> as_views(const char *const *list) {
-  std::vector<string_view> views;
-  for (; *list; ++list) views.emplace_back(*list);
-  return views;
+// Byte loop instead of memcmp: table entries are short and nearly always differ within two bytes.
+bool begins_with(string_view text, string_view entry) {
+  if (entry.size() > text.size()) return false;
+  for (size_t i = 0; i < entry.size(); ++i) {
+    if (text[i] != entry[i]) return false;
+  }
+  return true;
 }
 
-// The table entries with their lengths measured once; scanned in table order.
-const std::vector<string_view> &prefix_views() {
-  static const std::vector<string_view> views = as_views(excluded_prefixes);
-  return views;
-}
-const std::vector<string_view> &domain_views() {
-  static const std::vector<string_view> views = as_views(excluded_domains);
-  return views;
-}
-const std::vector<string_view> &substring_views() {
-  static const std::vector<string_view> views = as_views(excluded_substrings);
-  return views;
+// The excluded endings as a trie of their reversed bytes: walking the address backwards from its
+// last byte meets a finished entry exactly when the address ends with that entry.
+class EndingTrie {
+ public:
+  explicit EndingTrie(const char *const *list) {
+    symbol_.fill(kNoSymbol);
+    nodes_.emplace_back();
+    for (; *list; ++list) {
+      const string_view entry(*list);
+      uint16_t node = 0;
+      for (auto it = entry.rbegin(); it != entry.rend(); ++it) {
+        const uint8_t sym = symbol_for(*it);
+        if (!nodes_[node].next[sym]) {
+          nodes_.emplace_back();
+          nodes_[node].next[sym] = static_cast<uint16_t>(nodes_.size() - 1);
+        }
+        node = nodes_[node].next[sym];
+      }
+      nodes_[node].ends_entry = true;
+    }
+  }
+  bool matches_end_of(string_view text) const {
+    uint16_t node = 0;
+    for (auto it = text.rbegin(); it != text.rend(); ++it) {
+      const uint8_t sym = symbol_[static_cast<unsigned char>(*it)];
+      if (sym == kNoSymbol) return false;
+      node = nodes_[node].next[sym];
+      if (!node) return false;  // the root is never anyone's child
+      if (nodes_[node].ends_entry) return true;
+    }
+    return false;
+  }
+
+ private:
+  // The table's bytes (letters, digits, '.', '-', '@') numbered densely.
+  static constexpr uint8_t kNoSymbol = 0xFF;
+  static constexpr size_t kMaxSymbols = 48;
+  struct Node {
+    std::array<uint16_t, kMaxSymbols> next{};
+    bool ends_entry = false;
+  };
+  uint8_t symbol_for(char c) {
+    uint8_t &sym = symbol_[static_cast<unsigned char>(c)];
+    if (sym == kNoSymbol) sym = static_cast<uint8_t>(symbols_used_++);
+    return sym;
+  }
+  std::array<uint8_t, 256> symbol_{};
+  size_t symbols_used_ = 0;
+  std::vector<Node> nodes_;
+};
+
+bool ends_with_excluded_domain(string_view address) {
+  static const EndingTrie trie(excluded_domains);
+  return trie.matches_end_of(address);
 }
 
-// The top-level labels sorted, so that "some entry begins with the label" is one binary search:
-// the first entry not less than the label begins with it whenever any entry does.
+// A list of words grouped by their first byte, so that each position of a text is compared only
+// with the words that can start there; "found" means the text contains one of them.
+class WordSet {
+ public:
+  explicit WordSet(const char *const *list) {
+    // Each word is kept without its first byte, which the bucket already names.
+    for (; *list; ++list) {
+      const auto first = static_cast<unsigned char>(**list);
+      buckets_[first].emplace_back(*list + 1);
+      starts_word_[first] = 1;
+    }
+  }
+  // True when the text begins with one of the words.
+  bool starts(string_view text) const {
+    return !text.empty() && starts_at(text, 0);
+  }
+  bool found_in(string_view text) const {
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (starts_word_[static_cast<unsigned char>(text[i])] && starts_at(text, i)) return true;
+    }
+    return false;
+  }
+
+ private:
+  bool starts_at(string_view text, size_t i) const {
+    const string_view rest(text.data() + i + 1, text.size() - i - 1);
+    for (string_view tail : buckets_[static_cast<unsigned char>(text[i])]) {
+      if (begins_with(rest, tail)) return true;
+    }
+    return false;
+  }
+  std::array<std::vector<string_view>, 256> buckets_;
+  std::array<uint8_t, 256> starts_word_{};
+};
+
+bool contains_excluded_substring(string_view address) {
+  static const WordSet substrings(excluded_substrings);
+  return substrings.found_in(address);
+}
+
+// Every beginning of every top-level label as a letter trie: a label passes when it can be
+// walked from the root to the end. Labels hold only the letters a to z.
+class LabelTrie {
+ public:
+  explicit LabelTrie(const char *const *list) {
+    nodes_.emplace_back();
+    for (; *list; ++list) {
+      uint16_t node = 0;
+      for (const char *c = *list; *c; ++c) {
+        const int letter = *c - 'a';
+        if (letter < 0 || letter >= 26) break;  // cannot happen with the fixed table
+        if (!nodes_[node][letter]) {
+          nodes_.emplace_back();
+          nodes_[node][letter] = static_cast<uint16_t>(nodes_.size() - 1);
+        }
+        node = nodes_[node][letter];
+      }
+    }
+  }
+  bool has_beginning(string_view label) const {
+    uint16_t node = 0;
+    for (char c : label) {
+      if (c < 'a' || c > 'z') return false;
+      node = nodes_[node][c - 'a'];
+      if (!node) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<std::array<uint16_t, 26>> nodes_;
+};
+
 bool begins_some_tld(string_view label) {
-  static const std::vector<string_view> sorted = [] {
-    std::vector<string_view> v = as_views(tld_table);
-    std::sort(v.begin(), v.end());
-    return v;
-  }();
-  const auto it = std::lower_bound(sorted.begin(), sorted.end(), label);
-  return it != sorted.end() && it->starts_with(label);
+  static const LabelTrie trie(tld_table);
+  return trie.has_beginning(label);
 }
 
 bool in_comma_list(string_view list, string_view code) {
@@ -111,15 +224,15 @@ bool free_mail_rule(string_view local, string_view domain) {
   return false;
 }
 
+bool known_tld(string_view label) { return label.size() >= 2 && label.size() <= 11 && begins_some_tld(label); }
+
 }  // namespace
 
 int is_valid_tld(const char *address) {
   if (!address) return 0;
   char label[128];
   file_extension(address, label, sizeof label);
-  const string_view view(label);
-  if (view.size() < 2 || view.size() > 11) return 0;
-  return begins_some_tld(view) ? 1 : 0;
+  return known_tld(label) ? 1 : 0;
 }
 
 int is_illegal_local_part(const char *address, int local_length) {
@@ -146,9 +259,8 @@ int is_illegal_local_part(const char *address, int local_length) {
   if (runs >= 3) return 1;
   if (digits >= 10 && other_letters == 0 && (hex_letters >= 2 || others >= 1)) return 1;
   if (contains(local, "no") && (contains(local, "reply") || contains(local, "spam"))) return 1;
-  for (const char *const *word = local_part_words; *word; ++word) {
-    if (contains(local, *word)) return 1;
-  }
+  static const WordSet words(local_part_words);
+  if (words.found_in(local)) return 1;
   // Message part identifiers such as part1.06010503@...
   if (local_length > 4 && strncmp(address, "part", 4) == 0 && is_digit(address[4])) return 1;
   return 0;
@@ -161,8 +273,9 @@ int is_illegal_email_lowercased(const char *address) {
   if (n < kMinLength || n > kMaxLength) return 1;
   const string_view a(address, n);
 
-  // 2. Known top-level label.
-  if (!is_valid_tld(address)) return 2;
+  // 2. Known top-level label (the address is short and lower-case, so no copy is needed).
+  const size_t label_dot = a.rfind('.');
+  if (label_dot == string_view::npos || !known_tld(a.substr(label_dot + 1))) return 2;
 
   // 3. Alias addresses handed out by one web-mail service: "outlook_" + 16 characters + "@" + domain.
   static const std::string alias_host = std::string("@") + alias_domain;
@@ -217,15 +330,10 @@ int is_illegal_email_lowercased(const char *address) {
   if (free_mail_rule(local, domain)) return 14;
 
   // 15-17. Table lookups on the whole address.
-  for (string_view prefix : prefix_views()) {
-    if (a.starts_with(prefix)) return 15;
-  }
-  for (string_view ending : domain_views()) {
-    if (a.ends_with(ending)) return 16;
-  }
-  for (string_view part : substring_views()) {
-    if (contains(a, part)) return 17;
-  }
+  static const WordSet prefixes(excluded_prefixes);
+  if (prefixes.starts(a)) return 15;
+  if (ends_with_excluded_domain(a)) return 16;
+  if (contains_excluded_substring(a)) return 17;
   return 0;
 }
 

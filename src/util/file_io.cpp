@@ -4,6 +4,7 @@
 #include "text_convert.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -41,7 +42,7 @@ FILE *fopen_utf8(const char *path, const char *mode) {
 #ifdef __GLIBC__
   // "e": the descriptor is not inherited by the helper programs we start.
   std::string m(mode);
-  m += 'e';
+  m.insert(std::min(m.find(','), m.size()), 1, 'e');  // before any ",ccs=" part
   return fopen(path, m.c_str());
 #else
   FILE *f = fopen(path, mode);

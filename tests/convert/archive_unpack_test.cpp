@@ -1,6 +1,7 @@
 // Unpacking ZIP-family and RAR archives into a folder: what lands there, what is
 // skipped, and that no entry, however named, writes outside the folder.
 #include "convert/archive_extract.h"
+#include "convert/archive_reader.h"
 #include "convert/builtin_converters.h"
 #include "convert/helper_tools.h"
 #include "convert/unpack_budget.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -28,7 +30,8 @@ using Tree = std::map<std::string, std::string>;
 
 QString archive(const QString &name) { return fixture("archives/" + name); }
 
-// Everything below root, links not followed ("<dir>" for folders, "<link>" for links).
+// Everything below root, links not followed ("<dir>", "<link>", "<special>" for what is
+// neither a folder, a link nor a regular file).
 Tree tree_of(const QString &root) {
   Tree entries;
   QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
@@ -38,7 +41,8 @@ Tree tree_of(const QString &root) {
     const std::string relative = QDir(root).relativeFilePath(info.filePath()).toStdString();
     if (info.isSymLink()) entries[relative] = "<link>";
     else if (info.isDir()) entries[relative] = "<dir>";
-    else entries[relative] = read_file(info.filePath()).toStdString();
+    else if (info.isFile()) entries[relative] = read_file(info.filePath()).toStdString();
+    else entries[relative] = "<special>";
   }
   return entries;
 }
@@ -175,6 +179,24 @@ TEST_F(ArchiveUnpack, LinkEntriesAreNeitherCreatedNorFollowed) {
                                            {"outside", "<dir>"},
                                            {"outside/corvane-fixture-rar-through-link.txt", "through\n"}}));
   expect_nothing_outside();
+}
+
+TEST_F(ArchiveUnpack, SpecialEntriesAreNotCreated) {
+  // libarchive reports the pipe as an empty regular file, which is harmless; the device is left out.
+  ASSERT_TRUE(unzip_folder(archive("zip_special_entries.zip"), folder()));
+  EXPECT_EQ(tree_of(folder()), (Tree{{"ok.txt", "ordinary\n"}, {"pipe", ""}}));
+}
+
+TEST_F(ArchiveUnpack, NothingIsWrittenOnceTheDeadlineHasPassed) {
+  ArchiveReader reader = open_archive(archive("stored.rar"), ArchiveKind::rar);
+  ASSERT_TRUE(reader);
+  const int fd = open_private_folder(folder());
+  ASSERT_GE(fd, 0);
+  ExtractBounds bounds;
+  bounds.deadline = std::chrono::steady_clock::now();
+  extract_entries(reader.get(), fd, folder(), bounds);
+  close(fd);
+  EXPECT_TRUE(tree_of(folder()).empty());
 }
 
 TEST_F(ArchiveUnpack, FolderThatIsNotOursIsRefused) {

@@ -1,0 +1,230 @@
+// corvane-extract as a script or a person would run it.
+#include <signal.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+const QString program = QStringLiteral(CORVANE_BIN_DIR "/corvane-extract");
+const QRegularExpression summary_line(
+    QStringLiteral("^(\\d+) addresses found in (\\d+) files\\. Time used: \\d+\\.\\d seconds$"));
+
+struct CliRun {
+  int exit_code = -1;
+  QByteArray err;
+  QStringList err_lines() const { return QString::fromUtf8(err).split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+};
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << "build the corvane-extract target first";
+    QDir().mkpath(path(QStringLiteral("tmp")));
+    env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
+  }
+
+  QString path(const QString &name = {}) const { return name.isEmpty() ? dir.path() : dir.filePath(name); }
+
+  QString copy_fixture(const QString &fixture_name, const QString &name) {
+    QDir().mkpath(QFileInfo(path(name)).absolutePath());
+    EXPECT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), test_support::fixture(fixture_name), path(name)}), 0);
+    return path(name);
+  }
+
+  QString write(const QString &name, const QByteArray &bytes) {
+    EXPECT_TRUE(test_support::write_file(path(name), bytes));
+    return path(name);
+  }
+
+  QSet<QString> addresses_in(const QString &name) const {
+    QSet<QString> set;
+    const QList<QByteArray> lines = test_support::read_file(path(name)).split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i)
+      if (!lines[i].trimmed().isEmpty()) set.insert(QString::fromUtf8(lines[i].trimmed()));
+    return set;
+  }
+
+  void start(QProcess &process, const QStringList &args, const QString &command = program) const {
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(path());
+    process.start(command, args);
+  }
+
+  CliRun run(const QStringList &args, const QByteArray &input = {}, const QString &command = program) const {
+    QProcess process;
+    start(process, args, command);
+    process.write(input);
+    process.closeWriteChannel();
+    CliRun r;
+    if (!process.waitForFinished(60000)) {
+      process.kill();
+      process.waitForFinished();
+      ADD_FAILURE() << "corvane-extract did not finish";
+      return r;
+    }
+    r.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    r.err = process.readAllStandardError();
+    return r;
+  }
+
+  QTemporaryDir dir;
+  QProcessEnvironment env;
+};
+
+TEST_F(Cli, UsageErrorsExitWithTwo) {
+  const QStringList cases[] = {
+      {},
+      {QStringLiteral("-o")},
+      {QStringLiteral("-o"), QStringLiteral("out.txt")},
+      {QStringLiteral("in.txt")},
+      {QStringLiteral("--bogus"), QStringLiteral("-o"), QStringLiteral("out.txt"), QStringLiteral("in.txt")},
+  };
+  for (const QStringList &args : cases) {
+    const CliRun r = run(args);
+    EXPECT_EQ(r.exit_code, 2) << args.join(' ').toStdString();
+    EXPECT_THAT(r.err.toStdString(), HasSubstr("Usage: corvane-extract [-q] -o OUTPUT INPUT..."));
+  }
+  EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out.txt"))));
+}
+
+TEST_F(Cli, HelpAndVersion) {
+  QProcess help;
+  start(help, {QStringLiteral("--help")});
+  ASSERT_TRUE(help.waitForFinished());
+  EXPECT_EQ(help.exitCode(), 0);
+  EXPECT_THAT(help.readAllStandardOutput().toStdString(), StartsWith("Usage: corvane-extract [-q] -o OUTPUT INPUT..."));
+
+  QProcess version;
+  start(version, {QStringLiteral("--version")});
+  ASSERT_TRUE(version.waitForFinished());
+  EXPECT_EQ(version.exitCode(), 0);
+  EXPECT_EQ(version.readAllStandardOutput(), QByteArray("corvane-extract 16\n"));
+}
+
+TEST_F(Cli, OneJobOverAFolderWithStatusLinesAndTheSummaryLast) {
+  copy_fixture(QStringLiteral("job/kinds"), QStringLiteral("kinds"));
+  const CliRun r = run({QStringLiteral("-o"), QStringLiteral("found.txt"), QStringLiteral("kinds")});
+
+  EXPECT_EQ(r.exit_code, 0) << r.err.toStdString();
+  const QByteArray output = test_support::read_file(path(QStringLiteral("found.txt")));  // relative to the working folder
+  EXPECT_TRUE(output.startsWith("Email\r\n"));
+  EXPECT_EQ(addresses_in(QStringLiteral("found.txt")).size(), 10);
+  const QStringList lines = r.err_lines();
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_TRUE(summary_line.match(lines.last()).hasMatch()) << lines.last().toStdString();
+  EXPECT_EQ(summary_line.match(lines.last()).captured(2), QStringLiteral("8"));
+  EXPECT_TRUE(lines.contains(QStringLiteral("Processing file: kinds/plain.txt  (53 B)")));
+  EXPECT_FALSE(r.err.contains('\r'));  // not a terminal: no rewriting in place
+}
+
+TEST_F(Cli, InputsFromStandardInputAndQuietRun) {
+  copy_fixture(QStringLiteral("job/kinds"), QStringLiteral("kinds"));
+  const CliRun r = run({QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("out.txt"), QStringLiteral("-")},
+                    "kinds/plain.txt\r\n\nkinds/notes\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, QByteArray());
+  EXPECT_EQ(addresses_in(QStringLiteral("out.txt")),
+            (QSet<QString>{QStringLiteral("anna.keller@harbourview.org"), QStringLiteral("bruno.lind@harbourview.org")}));
+}
+
+TEST_F(Cli, MailClientNameIsResolvedToItsStore) {
+  copy_fixture(QStringLiteral("job/mac_home"), QStringLiteral("home"));
+  env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
+  const CliRun r = run({QStringLiteral("-o"), QStringLiteral("out.txt"), QStringLiteral("Apple Mail")});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(addresses_in(QStringLiteral("out.txt")),
+            (QSet<QString>{QStringLiteral("karl.nagel@harbourview.org"), QStringLiteral("lisa.brenner@harbourview.org")}));
+}
+
+TEST_F(Cli, OutputThatIsAlsoAnInputIsRefusedAndLeftAlone) {
+  const QByteArray content = "anna.keller@harbourview.org\n";
+  write(QStringLiteral("a.txt"), content);
+  const CliRun r = run({QStringLiteral("-o"), path(QStringLiteral("a.txt")), QStringLiteral("a.txt")});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_THAT(r.err.toStdString(), HasSubstr("Wrong output filename"));
+  EXPECT_EQ(test_support::read_file(path(QStringLiteral("a.txt"))), content);
+}
+
+TEST_F(Cli, OutputThatCannotBeWrittenExitsWithOne) {
+  QByteArray many;
+  for (int i = 0; i < 200; ++i) many += QByteArray("person") + QByteArray::number(i) + "@harbourview.org\n";
+  write(QStringLiteral("many.txt"), many);
+
+  const CliRun missing_folder = run({QStringLiteral("-o"), QStringLiteral("no/such/out.txt"), QStringLiteral("many.txt")});
+  EXPECT_EQ(missing_folder.exit_code, 1);
+  EXPECT_THAT(missing_folder.err.toStdString(), HasSubstr("Cannot write to file " + path(QStringLiteral("no/such/out.txt")).toStdString()));
+
+  // A file-size limit of 1 KiB makes the writes fail part-way through the output.
+  const CliRun cut = run({QStringLiteral("-c"), QStringLiteral("ulimit -f 1; trap '' XFSZ; exec \"$0\" \"$@\""), program,
+                       QStringLiteral("-o"), QStringLiteral("out.txt"), QStringLiteral("many.txt")},
+                      {}, QStringLiteral("/bin/bash"));
+  EXPECT_EQ(cut.exit_code, 1) << cut.err.toStdString();
+  const QStringList lines = cut.err_lines();
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_TRUE(summary_line.match(lines[lines.size() - 2]).hasMatch());
+  EXPECT_THAT(lines.last().toStdString(), StartsWith("Cannot write to file " + path(QStringLiteral("out.txt")).toStdString()));
+}
+
+TEST_F(Cli, InterruptStopsTheJobAndStillWritesWhatWasFound) {
+  write(QStringLiteral("a.txt"), "anna.keller@harbourview.org\n");
+  write(QStringLiteral("c.txt"), "clara.moss@harbourview.org\n");
+  // Two GiB of nothing (sparse) keeps the job busy long enough to be interrupted.
+  QFile big(path(QStringLiteral("big")));
+  ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(big.resize(qint64(2) << 30));
+  big.close();
+
+  QProcess process;
+  start(process, {QStringLiteral("-o"), QStringLiteral("out.txt"), QStringLiteral("a.txt"), QStringLiteral("big"),
+                  QStringLiteral("c.txt")});
+  process.setReadChannel(QProcess::StandardError);
+  QByteArray err;
+  while (!err.contains("Processing file: big") && process.waitForReadyRead(20000)) err += process.readAllStandardError();
+  ASSERT_TRUE(err.contains("Processing file: big")) << err.toStdString();
+  ::kill(pid_t(process.processId()), SIGINT);
+  ASSERT_TRUE(process.waitForFinished(60000));
+  err += process.readAllStandardError();
+
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 0);
+  EXPECT_EQ(addresses_in(QStringLiteral("out.txt")), QSet<QString>{QStringLiteral("anna.keller@harbourview.org")});
+  const QStringList lines = QString::fromUtf8(err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_EQ(summary_line.match(lines.last()).captured(2), QStringLiteral("2")) << lines.last().toStdString();
+}
+
+TEST_F(Cli, ProgressLineIsRewrittenInPlaceOnATerminal) {
+  const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+  if (script.isEmpty()) GTEST_SKIP() << "no script(1) to provide a terminal";
+  write(QStringLiteral("a.txt"), "anna.keller@harbourview.org\n");
+  write(QStringLiteral("b.txt"), "bruno.lind@harbourview.org\n");
+  // script gives the program a terminal and copies what it shows to our standard output.
+  QProcess process;
+  process.setProcessEnvironment(env);
+  process.setWorkingDirectory(path());
+  process.start(script, {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
+                         QStringLiteral("'%1' -o out.txt a.txt b.txt").arg(program), QStringLiteral("/dev/null")});
+  ASSERT_TRUE(process.waitForFinished(60000));
+  const QByteArray shown = process.readAllStandardOutput();
+  EXPECT_EQ(process.exitCode(), 0) << shown.toStdString();
+  EXPECT_TRUE(shown.contains("\rProcessing file: a.txt  (28 B)\x1b[K\rProcessing file: b.txt  (27 B)\x1b[K"))
+      << shown.toStdString();
+  EXPECT_TRUE(shown.contains("\r\x1b[K2 addresses found in 2 files. Time used: ")) << shown.toStdString();
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -168,6 +169,7 @@ TEST(AddressFilter, PrefixDomainAndSubstringTables) {
       {"mary@corvane.com", 16},
       {"mary@mycorvane.com", 16},    // a bare name matches longer names too
       {"mary@news.gmail.com", 16},   // sub-domain of a dotted entry
+      {"abcdefg@gmail.com", 0},      // but not the domain itself
       {"mary@example.com", 16},
       {"mary@sub.example.com", 0},   // the "@" entry is that domain only
       {"mary@firm.co", 16},
@@ -188,6 +190,48 @@ TEST(AddressFilter, IsIllegalEmailLowerCasesAndChecksLength) {
   EXPECT_EQ(is_illegal_email("A@BCD.FR"), 1);
   EXPECT_EQ(is_illegal_email("ABCDEFGHIJABCDEFGHIJABCDEFGHIJA@XAMPLE.DE"), 1);
   EXPECT_NE(is_illegal_email(nullptr), 0);
+}
+
+// Every entry of the three lookup tables is found by its own rule, unless an earlier rule
+// already catches the address built around it.
+TEST(AddressFilter, EveryTableEntryRejects) {
+  using namespace filter_tables;
+  const std::map<std::string, int> earlier = {
+      {"mailer-daemonx@firm.de", 13},          // the word "daemon"
+      {"bouncex@firm.de", 13},                 // the word "bounce"
+      {"xbounces@firm.de", 13},
+      {"mary@microsoft.onmicrosoft.com", 16},  // ends with the bare entry microsoft.com
+  };
+  auto expect_rule = [&](const std::string &address, int rule) {
+    const auto it = earlier.find(address);
+    EXPECT_EQ(is_illegal_email_lowercased(address.c_str()), it == earlier.end() ? rule : it->second)
+        << address;
+  };
+  for (size_t i = 0; i < kExcludedPrefixCount; ++i) {
+    const std::string entry = excluded_prefixes[i];
+    const std::string address = entry.back() == '@' ? entry + "firm.de" : entry + "x@firm.de";
+    expect_rule(address, 15);
+  }
+  for (size_t i = 0; i < kExcludedDomainCount; ++i) {
+    const std::string entry = excluded_domains[i];
+    std::string address;
+    if (entry[0] == '.') address = "mary.jones@sub" + entry;
+    else if (entry[0] == '@') address = "mary.jones" + entry;
+    else if (entry.size() == 2) address = "mary.jones@firm." + entry;
+    else address = "mary.jones@my" + entry;  // a bare name also ends longer names
+    expect_rule(address, 16);
+  }
+  for (size_t i = 0; i < kExcludedSubstringCount; ++i) {
+    const std::string entry = excluded_substrings[i];
+    std::string address;
+    if (entry.back() == '@') address = "x" + entry + "firm.de";
+    else if (entry[0] == '@') address = "mary" + entry + (entry.back() == '.' ? "firm.de" : entry.find('.') != std::string::npos ? "" : ".de");
+    else if (entry.find('@') != std::string::npos) address = entry + "firm.de";
+    else if (entry[0] == '.') address = "mary@x" + entry + (entry.back() == '.' ? "de" : ".de");
+    else if (entry.back() == '.') address = "mary@" + entry + "firm.de";
+    else address = "x" + entry + "@firm.de";
+    expect_rule(address, 17);
+  }
 }
 
 // The tables are configuration data; a slip in them (a lost comma joins two entries) changes

@@ -1,13 +1,15 @@
 #include "convert/archive_reader.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <archive.h>
 
 void ArchiveFree::operator()(archive *reader) const { archive_read_free(reader); }
 
 ArchiveReader open_archive(const QString &source, ArchiveKind kind, const QByteArray &password) {
-  if (source.isEmpty()) return nullptr;
+  // A pipe or a device would never end: only regular files are read.
+  if (source.isEmpty() || !QFileInfo(source).isFile()) return nullptr;
   ArchiveReader reader(archive_read_new());
   if (!reader) return nullptr;
   archive *a = reader.get();

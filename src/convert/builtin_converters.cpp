@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <poppler-document.h>
 #include <poppler-global.h>
@@ -44,8 +45,10 @@ bool pdf_to_text(const QString &source, const QString &destination) {
   if (source.isEmpty()) return false;
   silence_poppler();
   const QString output_path = QDir::toNativeSeparators(destination);
-  std::unique_ptr<poppler::document> document(
-      poppler::document::load_from_file(QFile::encodeName(QDir::toNativeSeparators(source)).toStdString()));
+  const QString input_path = QDir::toNativeSeparators(source);
+  std::unique_ptr<poppler::document> document;
+  if (QFileInfo(input_path).isFile())  // a pipe or a device would never end
+    document.reset(poppler::document::load_from_file(QFile::encodeName(input_path).toStdString()));
   // Pages of a locked document must not be touched; text that may not be copied is not taken.
   if (!document || document->is_locked() || !document->has_permission(poppler::perm_copy)) {
     QFile::remove(output_path);  // an older text of the same name would be scanned again
@@ -86,6 +89,8 @@ bool unzip_folder(const QString &source, const QString &folder) {
 int gunzip_file(const char *source, const char *destination) {
   if (!source || !destination || !*source || !*destination) return 0;
   std::fprintf(stderr, "[%s] src=[%s], dest=[%s]\n", "gunzip_file", source, destination);
+  // A pipe or a device would never end: only regular files are read.
+  if (!QFileInfo(QFile::decodeName(source)).isFile()) return 0;
   gzFile in = gzopen(source, "rb");
   if (!in) return 0;
   const int out = create_file_anew(QFile::decodeName(destination));

@@ -134,12 +134,13 @@ bool copy_until_closed(int from, int to, Clock::time_point deadline) {
   }
 }
 
-// What a killed tool had already written into the pipe is kept too.
+// What a killed tool had already written into the pipe is kept too. Bounded, since a
+// process outside the group could still be writing.
 void drain(int from, int to) {
   char buffer[65536];
   const int flags = fcntl(from, F_GETFL);
   fcntl(from, F_SETFL, flags | O_NONBLOCK);
-  for (;;) {
+  for (int reads = 0; reads < 64; ++reads) {
     const ssize_t got = read(from, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0 || !write_all(to, buffer, got)) return;

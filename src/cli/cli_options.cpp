@@ -51,6 +51,6 @@ QString cli_usage_text() {
       "                       \"-\" reads inputs from standard input, one per line\n"
       "\n"
       "Status lines go to standard error, the summary line last. Ctrl+C stops the job; what was\n"
-      "found so far is still written. Exit status: 0 when OUTPUT was written, 1 when it could not\n"
-      "be, 2 for a usage error.\n");
+      "found so far is still written (a second Ctrl+C ends the program at once). Exit status:\n"
+      "0 when OUTPUT was written, 1 when it could not be, 2 for a usage error.\n");
 }

@@ -7,16 +7,17 @@
 #include <QTime>
 #include <atomic>
 #include <cstring>
+#include <initializer_list>
 
 #include "convert/builtin_converters.h"
 #include "convert/helper_tools.h"
 #include "convert/mail_decoder.h"
-#include "job/private_folders.h"
 #include "convert/unpack_budget.h"
 #include "engine/file_entry.h"
 #include "job/folder_walk.h"
 #include "job/job_context.h"
 #include "job/job_limits.h"
+#include "job/private_folders.h"
 #include "util/file_io.h"
 #include "util/qt_files.h"
 #include "util/text_format.h"
@@ -38,7 +39,7 @@ int64_t job_unpack_budget = 0;
 // Archives being unpacked around the current file, on the job's thread.
 thread_local int archive_depth = 0;
 
-bool stopping() { return stop_flag.load(std::memory_order_relaxed) == 1; }
+bool stopping() { return stop_flag.load(std::memory_order_relaxed) != 0; }
 
 void send_status(const QString &text) {
   if (ExtractThread *job = job_on_this_thread()) emit job->sig_status_update(text);

@@ -55,7 +55,7 @@ void ExtractThread::run_job() {
   const double start = seconds_now();
 
   for (qsizetype i = 0; i < inputs.size(); ++i) {
-    if (stop_flag.load(std::memory_order_relaxed) == 1) break;
+    if (stop_flag.load(std::memory_order_relaxed) != 0) break;
     QString &entry = inputs[i];
     if (QFileInfo(entry).isDir()) {
       walkFolder(entry, &job_set, false);

@@ -24,7 +24,7 @@ bool ends_with_ignoring_case(const QString &path, const char *pattern) {
   return path.endsWith(native(pattern), Qt::CaseInsensitive);
 }
 
-bool stopping() { return stop_flag.load(std::memory_order_relaxed) == 1; }
+bool stopping() { return stop_flag.load(std::memory_order_relaxed) != 0; }
 
 }  // namespace
 

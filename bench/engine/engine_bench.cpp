@@ -1,9 +1,20 @@
-// Scans four generated inputs with the engine and with the step-by-step reference loop in the same
-// run and prints MB/s (10^6 bytes per second) side by side with the address counts, which must agree.
+// Scans four generated inputs and prints, per input and in one run, MB/s (10^6 bytes per second) of:
+//   engine stream  extract_emails_from_stream over the bytes (read through a FILE, 16 MiB chunks)
+//   engine memory  extract_emails_from_text over the same bytes in memory
+//   reference      the step-by-step reference loop (PCRE2 interpreter) through its stream reader
+//   memchr         memchr for '@' over the bytes in memory (best of three)
+//   rg             rg -o -i -a <address pattern> <file> (the file in the page cache), when installed
+// The addresses go into a hash set, as in a job; the engine's and the reference's counts and the
+// order of everything handed over must agree. Raw matches are the address pattern's matches over
+// the whole text before any check, beside rg's output lines.
 //   bench_engine [size in MiB per input, default 200]
 #include <QByteArray>
 #include <QHash>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +24,9 @@
 
 #include "corpus.h"
 #include "engine/address_matcher.h"
+#include "engine/address_scanner.h"
 #include "reference_loop.h"
+#include "ripgrep_runner.h"
 
 namespace {
 
@@ -28,7 +41,8 @@ int add_to_sink(const char *address, void *context) {
     auto *sink = static_cast<address_sink *>(context);
     const size_t length = strlen(address);
     ++sink->calls;
-    for (size_t i = 0; i <= length; ++i) sink->order_hash = (sink->order_hash ^ static_cast<uint8_t>(address[i])) * 1099511628211ULL;
+    for (size_t i = 0; i <= length; ++i)
+        sink->order_hash = (sink->order_hash ^ static_cast<uint8_t>(address[i])) * 1099511628211ULL;
     const QByteArray key = QByteArray::fromRawData(address, static_cast<qsizetype>(length));
     if (sink->set.contains(key)) return 0;
     sink->set.insert(QByteArray(address, static_cast<qsizetype>(length)), true);
@@ -43,7 +57,7 @@ double seconds_of(const std::function<void()> &work) {
 
 double mb_per_s(size_t bytes, double seconds) { return seconds > 0 ? bytes / seconds / 1e6 : 0; }
 
-struct stream_result {
+struct scan_result {
     int count = 0;
     address_sink sink;
     double seconds = 0;
@@ -51,8 +65,8 @@ struct stream_result {
 
 using stream_entry = int (*)(FILE *, email_callback, void *, progress_callback, const std::atomic<int> *);
 
-stream_result run_stream(stream_entry entry, std::string &bytes) {
-    stream_result result;
+scan_result run_stream(stream_entry entry, std::string &bytes) {
+    scan_result result;
     FILE *file = fmemopen(bytes.data(), bytes.size(), "rb");
     if (!file) return result;
     result.seconds = seconds_of([&] { result.count = entry(file, add_to_sink, &result.sink, nullptr, nullptr); });
@@ -60,29 +74,90 @@ stream_result run_stream(stream_entry entry, std::string &bytes) {
     return result;
 }
 
+scan_result run_text(const std::string &bytes) {
+    scan_result result;
+    result.seconds = seconds_of([&] {
+        result.count = extract_emails_from_text(bytes.data(), static_cast<int64_t>(bytes.size()), add_to_sink, &result.sink);
+    });
+    return result;
+}
+
 size_t count_at_signs(const std::string &bytes) {
     size_t found = 0;
     const char *p = bytes.data(), *end = p + bytes.size();
-    while ((p = static_cast<const char *>(memchr(p, '@', end - p)))) {
+    while ((p = static_cast<const char *>(memchr(p, '@', static_cast<size_t>(end - p))))) {
         ++found;
         ++p;
     }
     return found;
 }
 
+size_t count_raw_matches(const std::string &bytes) {
+    pcre2_code *address_re = compile_regex(address_pattern, 0, 0);
+    pcre2_jit_compile(address_re, PCRE2_JIT_COMPLETE);
+    pcre2_match_data *match_data = pcre2_match_data_create_from_pattern(address_re, nullptr);
+    const address_scanner scanner(address_re, match_data);
+    size_t found = 0;
+    address_match match;
+    for (size_t from = 0; scanner.next(bytes.data(), bytes.size(), from, &match) == 1; from = match.end) ++found;
+    pcre2_match_data_free(match_data);
+    pcre2_code_free(address_re);
+    return found;
+}
+
+// The input as a file in a private folder, read once so that rg finds it in the page cache.
+struct scratch_file {
+    std::string folder, path;
+    explicit scratch_file(const std::string &bytes) {
+        const char *tmp = getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_engine_XXXXXX";
+        if (!mkdtemp(pattern.data())) return;
+        folder = pattern;
+        path = folder + "/input.txt";
+        FILE *file = fopen(path.c_str(), "wbx");
+        if (!file) return;
+        const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        if (fclose(file) != 0 || !written) {
+            unlink(path.c_str());
+            path.clear();
+        }
+    }
+    ~scratch_file() {
+        if (!path.empty()) unlink(path.c_str());
+        if (!folder.empty()) rmdir(folder.c_str());
+    }
+};
+
 bool bench_one(const char *name, std::string bytes) {
-    stream_result engine = run_stream(extract_emails_from_stream, bytes);
-    stream_result reference = run_stream(reference_loop::extract_from_stream, bytes);
+    scan_result stream = run_stream(extract_emails_from_stream, bytes);
+    scan_result memory = run_text(bytes);
+    scan_result reference = run_stream(reference_loop::extract_from_stream, bytes);
     size_t at_signs = 0;
     double memchr_seconds = 1e9;
-    for (int i = 0; i < 3; ++i) memchr_seconds = std::min(memchr_seconds, seconds_of([&] { at_signs = count_at_signs(bytes); }));
+    for (int i = 0; i < 3; ++i)
+        memchr_seconds = std::min(memchr_seconds, seconds_of([&] { at_signs = count_at_signs(bytes); }));
+    const size_t raw_matches = count_raw_matches(bytes);
 
-    const bool same = engine.count == reference.count && engine.sink.calls == reference.sink.calls &&
-                      engine.sink.order_hash == reference.sink.order_hash;
-    printf("%-14s %8.0f MiB %10.1f %10.1f %10.0f %10d %10d %10zu  %s\n", name, bytes.size() / 1048576.0,
-           mb_per_s(bytes.size(), engine.seconds), mb_per_s(bytes.size(), reference.seconds),
-           mb_per_s(bytes.size(), memchr_seconds), engine.count, reference.count, at_signs,
-           same ? "same" : "DIFFERENT");
+    ripgrep_run rg;
+    {
+        scratch_file file(bytes);
+        if (!file.path.empty()) {
+            run_ripgrep(address_pattern, file.path);  // warm-up: the file into the page cache
+            rg = run_ripgrep(address_pattern, file.path);
+        }
+    }
+
+    const bool same = stream.count == reference.count && stream.sink.calls == reference.sink.calls &&
+                      stream.sink.order_hash == reference.sink.order_hash;
+    char rg_speed[32] = "-", rg_matches[32] = "-";
+    if (rg.ran) {
+        snprintf(rg_speed, sizeof rg_speed, "%.0f", mb_per_s(bytes.size(), rg.seconds));
+        snprintf(rg_matches, sizeof rg_matches, "%zu", rg.matches);
+    }
+    printf("%-15s %5.0f %9.0f %9.0f %9.1f %9.0f %9s | %9d %9d %-4s %9zu %9zu %9s\n", name, bytes.size() / 1048576.0,
+           mb_per_s(bytes.size(), stream.seconds), mb_per_s(bytes.size(), memory.seconds),
+           mb_per_s(bytes.size(), reference.seconds), mb_per_s(bytes.size(), memchr_seconds), rg_speed,
+           stream.count, reference.count, same ? "same" : "DIFF", at_signs, raw_matches, rg_matches);
     fflush(stdout);
     return same;
 }
@@ -92,10 +167,10 @@ bool bench_one(const char *name, std::string bytes) {
 int main(int argc, char **argv) {
     const size_t mib = argc > 1 ? strtoul(argv[1], nullptr, 10) : 200;
     const size_t size = mib * 1048576;
-    printf("%-14s %12s %10s %10s %10s %10s %10s %10s\n", "input", "size", "engine", "reference", "memchr",
-           "engine", "reference", "'@'");
-    printf("%-14s %12s %10s %10s %10s %10s %10s %10s\n", "", "", "MB/s", "MB/s", "MB/s", "addresses",
-           "addresses", "count");
+    printf("%-15s %5s %9s %9s %9s %9s %9s | %9s %9s %-4s %9s %9s %9s\n", "", "", "engine", "engine", "reference",
+           "memchr", "rg", "engine", "reference", "", "'@'", "raw", "rg");
+    printf("%-15s %5s %9s %9s %9s %9s %9s | %9s %9s %-4s %9s %9s %9s\n", "input", "MiB", "stream", "memory", "MB/s",
+           "MB/s", "MB/s", "addresses", "addresses", "", "count", "matches", "matches");
     bool all_same = true;
     all_same &= bench_one("prose", bench_corpus::prose(size));
     all_same &= bench_one("address csv", bench_corpus::address_csv(size));

@@ -1,9 +1,12 @@
 #include "engine/address_matcher.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "engine/address_filter.h"
+#include "engine/address_scanner.h"
+#include "engine/top_level_labels.h"
 
 const char *const address_pattern =
     "[0-9a-z_-][\\w.'&+-]{0,100}@(?:[0-9a-z](?:[0-9a-z-]{0,100}[0-9a-z])?\\.){1,5}[a-z]{1,12}";
@@ -42,37 +45,143 @@ constexpr size_t kCandidateBufferSize = 46;
 // No byte of an address is 36 or below, so a chunk that ends on one never splits an address.
 bool ends_chunk(int byte) { return byte >= 9 && byte <= 36; }
 
-struct compiled_patterns {
+// Both patterns, compiled once for the whole process on first use and never changed afterwards,
+// so every thread may read them. The address pattern is JIT-compiled where the library can.
+struct shared_patterns {
     pcre2_code *address = nullptr;
     pcre2_code *top_level = nullptr;
-
-    ~compiled_patterns() {
-        pcre2_code_free(top_level);
-        pcre2_code_free(address);
-    }
-    bool compile() {
-        address = compile_regex(address_pattern, 0, 0);
-        if (!address) return false;
-        top_level = compile_regex(top_level_pattern, 0, 0);
-        return top_level != nullptr;
-    }
+    top_level_labels labels;
+    bool labels_loaded = false;
 };
 
-// Copies one accepted match into the candidate buffer, lower-cased, and hands it on.
-int accept_candidate(const pcre2_code *top_level_re, pcre2_match_data *top_level_md, const char *match,
-                     size_t length, char *candidate, email_callback callback, void *context) {
-    if (length > kLongestCandidate) return 0;
-    if (pcre2_match(top_level_re, reinterpret_cast<PCRE2_SPTR>(match), length, 0, 0, top_level_md, nullptr) <= 0)
-        return 0;
+const shared_patterns &patterns() {
+    // Deliberately never freed: a job thread may still be scanning while the process exits.
+    static const shared_patterns *const compiled = [] {
+        auto *made = new shared_patterns;
+        made->address = compile_regex(address_pattern, 0, 0);
+        made->top_level = compile_regex(top_level_pattern, 0, 0);
+        if (made->address) pcre2_jit_compile(made->address, PCRE2_JIT_COMPLETE);
+        made->labels_loaded = made->labels.load(top_level_pattern);
+        return made;
+    }();
+    return *compiled;
+}
+
+// One match block per thread for the shared address pattern; the scan copies the offsets out
+// before it calls back, so a callback that scans again on the same thread does no harm.
+pcre2_match_data *thread_match_data(const pcre2_code *address_re) {
+    struct holder {
+        pcre2_match_data *block = nullptr;
+        ~holder() { pcre2_match_data_free(block); }
+    };
+    thread_local holder match_data;
+    if (!match_data.block) match_data.block = pcre2_match_data_create_from_pattern(address_re, nullptr);
+    return match_data.block;
+}
+
+// Lower-cases one match that passed the top-level check into the candidate buffer, runs the
+// filter and hands it to the callback; 1 when it counts.
+int hand_over(const char *match, size_t length, email_callback callback, void *context) {
+    char candidate[kCandidateBufferSize] = {};
     for (size_t i = 0; i < length; ++i) {
-        char c = match[i];
+        const char c = match[i];
         candidate[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
-    candidate[length] = '\0';
     if (is_illegal_email_lowercased(candidate)) return 0;
     if (!callback) return 1;
     return callback(candidate, context) ? 1 : 0;
 }
+
+void report_matching_error(int code) { fprintf(stdout, "Matching error %d\n", code); }
+
+// Any pair of compiled patterns: one pcre2_match after another over the whole text.
+int scan_step_by_step(const pcre2_code *address_re, const pcre2_code *top_level_re, const char *text,
+                      size_t length, email_callback callback, void *context) {
+    pcre2_match_data *address_md = pcre2_match_data_create_from_pattern(address_re, nullptr);
+    pcre2_match_data *top_level_md = pcre2_match_data_create_from_pattern(top_level_re, nullptr);
+    int count = 0;
+    if (address_md && top_level_md) {
+        const auto subject = reinterpret_cast<PCRE2_SPTR>(text);
+        PCRE2_SIZE offset = 0;
+        for (;;) {
+            const int rc = pcre2_match(address_re, subject, length, offset, 0, address_md, nullptr);
+            if (rc == PCRE2_ERROR_NOMATCH) break;
+            if (rc < 0) {
+                report_matching_error(rc);
+                break;
+            }
+            const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(address_md);
+            const PCRE2_SIZE start = ovector[0], end = ovector[1];
+            offset = end;
+            if (end - start > kLongestCandidate) continue;
+            if (pcre2_match(top_level_re, subject + start, end - start, 0, 0, top_level_md, nullptr) <= 0) continue;
+            count += hand_over(text + start, end - start, callback, context);
+        }
+    }
+    pcre2_match_data_free(top_level_md);
+    pcre2_match_data_free(address_md);
+    return count;
+}
+
+// The shared patterns: the same matches found '@' by '@', the top-level check as a label lookup.
+int scan_with_shared_patterns(const shared_patterns &shared, const char *text, size_t length,
+                              email_callback callback, void *context) {
+    pcre2_match_data *match_data = thread_match_data(shared.address);
+    if (!match_data) return 0;
+    const address_scanner scanner(shared.address, match_data);
+    int count = 0;
+    address_match match;
+    size_t from = 0;
+    for (;;) {
+        const int rc = scanner.next(text, length, from, &match);
+        if (rc == 0) break;
+        if (rc < 0) {
+            report_matching_error(rc);
+            break;
+        }
+        from = match.end;
+        const size_t match_length = match.end - match.start;
+        if (match_length > kLongestCandidate) continue;
+        if (!shared.labels.accepts(text + match.start, match_length)) continue;
+        count += hand_over(text + match.start, match_length, callback, context);
+    }
+    return count;
+}
+
+// The chunk buffer is kept per thread, so a job over many small files allocates it once and never
+// clears it: only the bytes of the current chunk are read. A stream read from inside a callback of
+// another stream read on the same thread gets a buffer of its own.
+class chunk_buffer {
+public:
+    chunk_buffer() {
+        if (!slot_.busy) {
+            if (!slot_.data) slot_.data.reset(new (std::nothrow) char[kChunkBufferSize]);
+            if (slot_.data) {
+                slot_.busy = true;
+                bytes_ = slot_.data.get();
+                return;
+            }
+        }
+        own_.reset(new (std::nothrow) char[kChunkBufferSize]);
+        bytes_ = own_.get();
+    }
+    ~chunk_buffer() {
+        if (bytes_ && !own_) slot_.busy = false;
+    }
+    chunk_buffer(const chunk_buffer &) = delete;
+    chunk_buffer &operator=(const chunk_buffer &) = delete;
+    char *bytes() const { return bytes_; }
+
+private:
+    struct thread_slot {
+        std::unique_ptr<char[]> data;
+        bool busy = false;
+    };
+    static thread_local thread_slot slot_;
+    std::unique_ptr<char[]> own_;
+    char *bytes_ = nullptr;
+};
+thread_local chunk_buffer::thread_slot chunk_buffer::slot_;
 
 }  // namespace
 
@@ -96,71 +205,49 @@ pcre2_code *compile_regex(const char *pattern, int case_sensitive, int dot_all) 
 
 int internal_extract_emails(const pcre2_code *address_re, const pcre2_code *top_level_re, const char *text,
                             int64_t length, email_callback callback, void *context) {
-    char candidate[kCandidateBufferSize] = {};
     if (!address_re || !top_level_re || !text || length < kSmallestScannedText) return 0;
-
-    pcre2_match_data *address_md = pcre2_match_data_create_from_pattern(address_re, nullptr);
-    pcre2_match_data *top_level_md = pcre2_match_data_create_from_pattern(top_level_re, nullptr);
-    int count = 0;
-    if (address_md && top_level_md) {
-        const auto subject = reinterpret_cast<PCRE2_SPTR>(text);
-        const auto subject_length = static_cast<PCRE2_SIZE>(length);
-        PCRE2_SIZE offset = 0;
-        for (;;) {
-            int rc = pcre2_match(address_re, subject, subject_length, offset, 0, address_md, nullptr);
-            if (rc == PCRE2_ERROR_NOMATCH) break;
-            if (rc < 0) {
-                fprintf(stdout, "Matching error %d\n", rc);
-                break;
-            }
-            const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(address_md);
-            const PCRE2_SIZE start = ovector[0];
-            const PCRE2_SIZE end = ovector[1];
-            count += accept_candidate(top_level_re, top_level_md, text + start, end - start, candidate, callback,
-                                      context);
-            offset = end;
-        }
-    }
-    pcre2_match_data_free(top_level_md);
-    pcre2_match_data_free(address_md);
-    return count;
+    const shared_patterns &shared = patterns();
+    const auto size = static_cast<size_t>(length);
+    if (address_re == shared.address && top_level_re == shared.top_level && shared.labels_loaded)
+        return scan_with_shared_patterns(shared, text, size, callback, context);
+    return scan_step_by_step(address_re, top_level_re, text, size, callback, context);
 }
 
 int extract_emails_from_text(const char *text, int64_t length, email_callback callback, void *context) {
     if (!text) return 0;
     if (length <= 0) length = static_cast<int64_t>(strlen(text));
     if (length < kSmallestTextEntry) return 0;
-    compiled_patterns patterns;
-    if (!patterns.compile()) return 0;
-    return internal_extract_emails(patterns.address, patterns.top_level, text, length, callback, context);
+    const shared_patterns &shared = patterns();
+    if (!shared.address || !shared.top_level) return 0;
+    return internal_extract_emails(shared.address, shared.top_level, text, length, callback, context);
 }
 
 int extract_emails_from_stream(FILE *file, email_callback callback, void *context, progress_callback progress,
                                const std::atomic<int> *stop_flag) {
     if (!file) return 0;
-    compiled_patterns patterns;
-    if (!patterns.compile()) return 0;
-    char *buffer = static_cast<char *>(calloc(kChunkBufferSize, 1));
-    if (!buffer) return 0;
+    const shared_patterns &shared = patterns();
+    if (!shared.address || !shared.top_level) return 0;
+    chunk_buffer buffer;
+    char *const bytes = buffer.bytes();
+    if (!bytes) return 0;
 
     int count = 0;
     uint64_t total = 0;
     while (!feof(file)) {
         if (stop_flag && stop_flag->load(std::memory_order_relaxed)) break;
-        size_t chunk = fread(buffer, 1, kChunkReadSize, file);
+        size_t chunk = fread(bytes, 1, kChunkReadSize, file);
         if (chunk == 0) break;
         while (chunk < kLargestChunk) {
-            int byte = fgetc(file);
+            const int byte = getc(file);
             if (byte == EOF) break;
-            buffer[chunk++] = static_cast<char>(byte);
+            bytes[chunk++] = static_cast<char>(byte);
             if (ends_chunk(byte)) break;
         }
         total += chunk;
         if (chunk >= kSmallestScannedChunk)
-            count += internal_extract_emails(patterns.address, patterns.top_level, buffer,
-                                             static_cast<int64_t>(chunk), callback, context);
+            count += internal_extract_emails(shared.address, shared.top_level, bytes, static_cast<int64_t>(chunk),
+                                             callback, context);
         if (progress && total > kProgressThreshold) progress(total, count);
     }
-    free(buffer);
     return count;
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/address_matcher.h"
@@ -197,6 +198,48 @@ TEST(AddressMatcherStream, StopFlagEndsTheLoopBeforeTheNextChunk) {
     stop_on_progress = nullptr;
     EXPECT_EQ(run.found, (addresses{"jane@riverbank.org"}));
     EXPECT_EQ(run.progress_totals.size(), 1u);
+}
+
+// Patterns, match blocks and chunk buffers are shared or kept per thread: neither threads scanning at
+// once nor a callback that reads another stream on the same thread may disturb a scan.
+TEST(AddressMatcherStream, ConcurrentAndNestedScansStayApart) {
+    std::string bytes;
+    addresses expected;
+    for (int i = 0; i < 2000; ++i) {
+        std::string address = "user" + std::to_string(i) + "x@riverbank.org";
+        bytes += "Dear " + address + ", see the minutes.\n";
+        expected.push_back(address);
+    }
+    std::vector<stream_run> runs(4);
+    std::vector<std::thread> threads;
+    for (auto &run : runs)
+        threads.emplace_back([&bytes, &run] {
+            FILE *file = fmemopen(bytes.data(), bytes.size(), "rb");
+            run.count = extract_emails_from_stream(file, collect, &run.found, nullptr, nullptr);
+            fclose(file);
+        });
+    for (auto &thread : threads) thread.join();
+    for (const auto &run : runs) EXPECT_EQ(run.found, expected);
+
+    struct nested_context {
+        addresses outer, inner;
+    } nested;
+    auto scan_again = [](const char *address, void *context) -> int {
+        auto *state = static_cast<nested_context *>(context);
+        state->outer.emplace_back(address);
+        // Longer than the outer text, so a shared buffer would overwrite what the outer scan has yet to see.
+        std::string other = "inner: mary" + std::to_string(state->outer.size()) + "x@harbour.de\n" + filler(100000);
+        FILE *file = fmemopen(other.data(), other.size(), "rb");
+        extract_emails_from_stream(file, collect, &state->inner, nullptr, nullptr);
+        fclose(file);
+        return 1;
+    };
+    FILE *file = fmemopen(bytes.data(), bytes.size(), "rb");
+    EXPECT_EQ(extract_emails_from_stream(file, scan_again, &nested, nullptr, nullptr), 2000);
+    fclose(file);
+    EXPECT_EQ(nested.outer, expected);
+    ASSERT_EQ(nested.inner.size(), 2000u);
+    EXPECT_EQ(nested.inner.back(), "mary2000x@harbour.de");
 }
 
 TEST(AddressMatcherStream, NullFileGivesNothing) {

@@ -35,20 +35,8 @@ const patterns &shared_patterns() {
     return compiled;
 }
 
-std::vector<std::pair<size_t, size_t>> raw_matches(const char *text, size_t length) {
-    std::vector<std::pair<size_t, size_t>> found;
-    match_blocks blocks;
-    PCRE2_SIZE offset = 0;
-    while (pcre2_match(shared_patterns().address, reinterpret_cast<PCRE2_SPTR>(text), length, offset, 0,
-                       blocks.address, nullptr) > 0) {
-        const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(blocks.address);
-        found.emplace_back(ovector[0], ovector[1]);
-        offset = ovector[1];
-    }
-    return found;
-}
-
-int scan(const char *text, int64_t length, email_callback callback, void *context) {
+int scan(const char *text, int64_t length, email_callback callback, void *context,
+         std::vector<std::pair<size_t, size_t>> *matches) {
     char candidate[46] = {};
     if (!text || length < 6) return 0;
     const patterns &re = shared_patterns();
@@ -66,6 +54,7 @@ int scan(const char *text, int64_t length, email_callback callback, void *contex
         const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(blocks.address);
         const PCRE2_SIZE start = ovector[0], end = ovector[1], size = end - start;
         offset = end;
+        if (matches) matches->emplace_back(start, end);
         if (size > 40) continue;
         if (pcre2_match(re.top_level, reinterpret_cast<PCRE2_SPTR>(text + start), size, 0, 0, blocks.top_level,
                         nullptr) <= 0)

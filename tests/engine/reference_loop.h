@@ -19,12 +19,10 @@ struct patterns {
 };
 const patterns &shared_patterns();
 
-// Every match of the address pattern, one search after another from the end of the previous
-// match: [start, end) offsets. Stops at the first error.
-std::vector<std::pair<size_t, size_t>> raw_matches(const char *text, size_t length);
-
-// The scanning loop: 40-byte rule, top-level check, lower-casing, filter, callback.
-int scan(const char *text, int64_t length, email_callback callback, void *context);
+// The scanning loop: 40-byte rule, top-level check, lower-casing, filter, callback. When matches is
+// given, every match of the address pattern is also appended to it, kept or not.
+int scan(const char *text, int64_t length, email_callback callback, void *context,
+         std::vector<std::pair<size_t, size_t>> *matches = nullptr);
 
 // The text entry and the stream reader (16 MiB chunks cut at a byte 9..36).
 int extract_from_text(const char *text, int64_t length, email_callback callback, void *context);

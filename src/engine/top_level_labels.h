@@ -1,0 +1,24 @@
+#pragma once
+// The top-level pattern as a set of labels. The pattern is a dot, a list of letter-only labels and
+// the end of the subject; on a candidate (whose text after its last dot is letters only) it holds
+// exactly when that text is one of the labels, in either case. A lookup answers that in a few
+// nanoseconds, where running the pattern tries the labels one after another.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+class top_level_labels {
+public:
+    // Reads the labels from a literal of the form "\.(?:label|label|...)$"; false for any other form.
+    bool load(const char *literal);
+
+    // True when the text after the last dot of candidate[0, length) is one of the labels.
+    bool accepts(const char *candidate, size_t length) const;
+
+private:
+    static constexpr size_t kSlots = 2048;
+    static constexpr size_t kLongestLabel = 12;  // letters that fit one key
+    bool insert(uint64_t key);
+    bool contains(uint64_t key) const;
+    std::array<uint64_t, kSlots> slots_{};
+};

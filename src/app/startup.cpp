@@ -53,7 +53,9 @@ void write_startup_report() {
 
 int run_corvane(int argc, char **argv) {
   declare_process_dpi_aware();
-  // Qt 6 scales for the screen by itself; the old variable and attributes are left out.
+  qputenv("QT_DEVICE_PIXEL_RATIO", "auto");
+  // Qt 6 always scales for the screen; its high-DPI application attributes are deprecated
+  // no-ops there and are left out.
   QApplication app(argc, argv);
   const std::string adapter = adapter_address_text();
   debuglog_init("jyq", adapter.c_str());

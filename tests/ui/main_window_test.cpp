@@ -102,11 +102,17 @@ TEST_F(MainWindowTest, WidgetsPlacesAndTexts) {
     EXPECT_EQ(w->geometry(), c.place) << c.name;
     EXPECT_EQ(w->toolTip(), c.tip) << c.name;
     EXPECT_EQ(w->accessibleName(), c.accessible) << c.name;
-    if (strcmp(c.name, "fileEdit") && strcmp(c.name, "statusLbl")) EXPECT_TRUE(w->hasMouseTracking()) << c.name;
+    if (strcmp(c.name, "fileEdit") && strcmp(c.name, "statusLbl")) {
+      EXPECT_TRUE(w->hasMouseTracking()) << c.name;
+    }
     if (auto *button = qobject_cast<QPushButton *>(w)) {
       EXPECT_EQ(button->text(), c.text) << c.name;
-      if (button->text().isEmpty()) EXPECT_TRUE(button->isFlat()) << c.name;
-      if (w != widget("warnBtn")) EXPECT_EQ(button->iconSize(), QSize(24, 24)) << c.name;
+      if (button->text().isEmpty()) {
+        EXPECT_TRUE(button->isFlat()) << c.name;
+      }
+      if (w != widget("warnBtn")) {
+        EXPECT_EQ(button->iconSize(), QSize(24, 24)) << c.name;
+      }
       EXPECT_FALSE(button->icon().isNull()) << c.name;
     } else if (auto *label = qobject_cast<QLabel *>(w)) {
       EXPECT_EQ(label->text(), c.text) << c.name;

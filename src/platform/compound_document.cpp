@@ -7,9 +7,12 @@
 #include <gsf/gsf-utils.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "util/file_io.h"
 
@@ -54,6 +57,130 @@ struct InputRef {
     return in;
   }
 };
+
+// libgsf builds its directory tree recursively, one stack frame per level of the tree (children and
+// siblings alike). A hostile document whose tree runs thousands of levels deep would exhaust the
+// stack before libgsf could refuse it, so such documents are refused here. Real messages, even
+// with a sibling list that a writer left unbalanced, stay far below this.
+constexpr uint32_t kDeepestDirectoryTree = 2048;
+constexpr uint32_t kNoEntry = 0xFFFFFFFF;
+constexpr size_t kHeaderSize = 512;
+constexpr size_t kDirectoryEntrySize = 128;
+constexpr size_t kHeaderFatSlots = 109;
+
+uint32_t le32(const unsigned char *p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Reads the directory the way the format lays it out (header, sector table, directory chain) and
+// checks that it is a tree no deeper than the bound. Every loop is bounded by the file's sector count.
+class DirectoryCheck {
+ public:
+  DirectoryCheck(FILE *file, uint64_t file_size) : file_(file), file_size_(file_size) {}
+
+  bool is_shallow_tree() {
+    unsigned char header[kHeaderSize];
+    if (!read_at(0, header, sizeof header)) return false;
+    const unsigned shift = header[0x1E] | header[0x1F] << 8;
+    if (shift < 7 || shift > 16) return false;
+    sector_size_ = uint64_t(1) << shift;
+    sectors_ = file_size_ > sector_size_ ? (file_size_ - sector_size_) / sector_size_ : 0;
+    if (!load_fat_sectors(header)) return false;
+    const std::vector<unsigned char> directory = read_directory(le32(header + 0x30));
+    return tree_depth_within_bound(directory);
+  }
+
+ private:
+  bool read_at(uint64_t offset, void *buffer, size_t count) {
+    return fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(buffer, 1, count, file_) == count;
+  }
+
+  bool load_fat_sectors(const unsigned char *header) {
+    const uint64_t wanted = std::min<uint64_t>(le32(header + 0x2C), sectors_);
+    for (size_t i = 0; i < kHeaderFatSlots && fat_sectors_.size() < wanted; ++i) {
+      fat_sectors_.push_back(le32(header + 0x4C + 4 * i));
+    }
+    const size_t per_sector = sector_size_ / 4;
+    std::vector<unsigned char> sector(sector_size_);
+    uint32_t next = le32(header + 0x44);
+    for (uint64_t hops = 0; fat_sectors_.size() < wanted && next < sectors_ && hops < sectors_; ++hops) {
+      if (!read_at((uint64_t(next) + 1) * sector_size_, sector.data(), sector.size())) return false;
+      for (size_t i = 0; i + 1 < per_sector && fat_sectors_.size() < wanted; ++i) {
+        fat_sectors_.push_back(le32(&sector[4 * i]));
+      }
+      next = le32(&sector[4 * (per_sector - 1)]);
+    }
+    return true;
+  }
+
+  // The next sector of a chain, or kNoEntry where the chain ends or leaves the file.
+  uint32_t next_sector(uint32_t sector) {
+    const uint64_t per_sector = sector_size_ / 4;
+    const uint64_t slot = sector / per_sector;
+    if (slot >= fat_sectors_.size() || fat_sectors_[slot] >= sectors_) return kNoEntry;
+    unsigned char value[4];
+    if (!read_at((uint64_t(fat_sectors_[slot]) + 1) * sector_size_ + (sector % per_sector) * 4, value, 4)) {
+      return kNoEntry;
+    }
+    return le32(value);
+  }
+
+  std::vector<unsigned char> read_directory(uint32_t sector) {
+    std::vector<unsigned char> directory;
+    for (uint64_t hops = 0; sector < sectors_ && hops < sectors_; ++hops) {
+      const size_t at = directory.size();
+      directory.resize(at + sector_size_);
+      if (!read_at((uint64_t(sector) + 1) * sector_size_, &directory[at], sector_size_)) {
+        directory.resize(at);
+        break;
+      }
+      sector = next_sector(sector);
+    }
+    return directory;
+  }
+
+  static bool tree_depth_within_bound(const std::vector<unsigned char> &directory) {
+    const size_t entries = directory.size() / kDirectoryEntrySize;
+    if (entries == 0) return false;
+    std::vector<bool> seen(entries, false);
+    std::vector<std::pair<uint32_t, uint32_t>> pending = {{0, 1}};  // entry, depth
+    seen[0] = true;
+    while (!pending.empty()) {
+      const auto [entry, depth] = pending.back();
+      pending.pop_back();
+      const unsigned char *e = &directory[size_t(entry) * kDirectoryEntrySize];
+      for (const size_t link_at : {0x44, 0x48, 0x4C}) {  // left sibling, right sibling, child
+        const uint32_t link = le32(e + link_at);
+        if (link == kNoEntry || link >= entries) continue;
+        if (seen[link] || depth + 1 > kDeepestDirectoryTree) return false;
+        seen[link] = true;
+        pending.push_back({link, depth + 1});
+      }
+    }
+    return true;
+  }
+
+  FILE *file_;
+  uint64_t file_size_;
+  uint64_t sector_size_ = 0;
+  uint64_t sectors_ = 0;
+  std::vector<uint32_t> fat_sectors_;
+};
+
+// A compound document whose directory libgsf can build without risk to the stack.
+bool is_openable_compound_document(const char *path) {
+  FILE *f = fopen_utf8(path, "rb");
+  if (!f) return false;
+  unsigned char head[sizeof kSignature] = {};
+  bool ok = std::fread(head, 1, sizeof head, f) == sizeof head && std::memcmp(head, kSignature, sizeof head) == 0;
+  if (ok) {
+    ok = fseeko(f, 0, SEEK_END) == 0;
+    const off_t size = ok ? ftello(f) : -1;
+    ok = size > 0 && DirectoryCheck(f, static_cast<uint64_t>(size)).is_shallow_tree();
+  }
+  std::fclose(f);
+  return ok;
+}
 
 bool is_storage(GsfInput *child) {
   return GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0;
@@ -109,7 +236,7 @@ Storage::Storage(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Storage::~Storage() = default;
 
 std::unique_ptr<Storage> Storage::open_root(const char *path) {
-  if (!is_compound_document(path)) return nullptr;
+  if (!path || !*path || !is_openable_compound_document(path)) return nullptr;
   init_library_once();
   GError *error = nullptr;
   InputRef source(gsf_input_stdio_new(path, &error));

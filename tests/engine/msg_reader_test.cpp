@@ -51,6 +51,13 @@ TEST(MsgReader, BodyOf10MiBOrMoreIsNotSearched) {
   EXPECT_TRUE(scan_msg("msg_body_10MiB.msg").all.empty());
 }
 
+TEST(MsgReader, DeeplyNestedStoragesAreReadUpToTheDepthBound) {
+  EXPECT_EQ(scan_msg("msg_nested_1000_deep.msg").unique(), std::set<std::string>{"deep.one@harbour-bakery.com"});
+  int count = -1;
+  EXPECT_TRUE(scan_msg("msg_nested_2100_deep.msg", &count).all.empty());
+  EXPECT_EQ(count, 0);
+}
+
 TEST(MsgReader, NotACompoundDocumentGivesZeroWithoutFallingBack) {
   for (const char *name : {"msg_not_compound_text.msg", "msg_random_bytes.msg"}) {
     int count = -1;

@@ -99,6 +99,8 @@ TEST(CompoundDocument, DamagedDocumentsAreRefusedOrReadInPartQuietly) {
       {"msg_directory_chain_loops.msg", true},
       {"msg_body_size_lies.msg", true},
       {"msg_address_stream_size_lies.msg", true},
+      // A directory tree deeper than the bound is refused before it is built.
+      {"msg_nested_2100_deep.msg", false},
   };
   for (const Case &c : cases) {
     testing::internal::CaptureStderr();

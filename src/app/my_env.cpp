@@ -13,8 +13,8 @@ MyEnv my_env;
 
 namespace {
 
-const char *const website_url = "https://www.corvane.example/";
-const char *const support_url = "mailto:support@corvane.example";
+const char *const website_url = "https://www.corvane.com/";
+const char *const support_url = "mailto:support@corvane.com";
 
 }  // namespace
 

@@ -21,6 +21,11 @@ namespace {
 
 const unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
+bool has_signature(FILE *f) {
+  unsigned char head[sizeof kSignature] = {};
+  return std::fread(head, 1, sizeof head, f) == sizeof head && std::memcmp(head, kSignature, sizeof head) == 0;
+}
+
 void ignore_log_message(const gchar *, GLogLevelFlags, const gchar *, gpointer) {}
 
 // The generic child lookup of libgsf logs in GLib's default domain; only its own message is dropped.
@@ -171,8 +176,7 @@ class DirectoryCheck {
 bool is_openable_compound_document(const char *path) {
   FILE *f = fopen_utf8(path, "rb");
   if (!f) return false;
-  unsigned char head[sizeof kSignature] = {};
-  bool ok = std::fread(head, 1, sizeof head, f) == sizeof head && std::memcmp(head, kSignature, sizeof head) == 0;
+  bool ok = has_signature(f);
   if (ok) {
     ok = fseeko(f, 0, SEEK_END) == 0;
     const off_t size = ok ? ftello(f) : -1;
@@ -226,10 +230,9 @@ bool is_compound_document(const char *path) {
   if (!path || !*path) return false;
   FILE *f = fopen_utf8(path, "rb");
   if (!f) return false;
-  unsigned char head[sizeof kSignature] = {};
-  const size_t got = std::fread(head, 1, sizeof head, f);
+  const bool ok = has_signature(f);
   std::fclose(f);
-  return got == sizeof head && std::memcmp(head, kSignature, sizeof head) == 0;
+  return ok;
 }
 
 Storage::Storage(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

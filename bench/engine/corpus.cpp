@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <vector>
 
 namespace bench_corpus {
 namespace {
@@ -96,22 +97,45 @@ std::string prose(size_t size) { return sentences(size, true); }
 
 std::string text_without_at(size_t size) { return sentences(size, false); }
 
+namespace {
+
+void append_row(random_source &rng, uint64_t row, const std::string &address, std::string &out) {
+    out += std::to_string(row);
+    out += ',';
+    out += rng.pick(kFirstNames);
+    out += ' ';
+    out += rng.pick(kLastNames);
+    out += ',';
+    out += address;
+    out += ',';
+    out += rng.pick(kCities);
+    out += "\r\n";
+}
+
+}  // namespace
+
 std::string address_csv(size_t size) {
     random_source rng(0xd1b54a32d192ed03ULL);
+    std::vector<std::string> contacts(100000);
+    for (auto &contact : contacts) append_address(rng, contact);
     std::string out;
     out.reserve(size + 256);
     out += "id,name,email,city\r\n";
+    for (uint64_t row = 1; out.size() < size; ++row) append_row(rng, row, contacts[rng.below(contacts.size())], out);
+    out.resize(size);
+    return out;
+}
+
+std::string unique_address_csv(size_t size) {
+    random_source rng(0xbf58476d1ce4e5b9ULL);
+    std::string out, address;
+    out.reserve(size + 256);
+    out += "id,name,email,city\r\n";
     for (uint64_t row = 1; out.size() < size; ++row) {
-        out += std::to_string(row);
-        out += ',';
-        out += rng.pick(kFirstNames);
-        out += ' ';
-        out += rng.pick(kLastNames);
-        out += ',';
-        append_address(rng, out);
-        out += ',';
-        out += rng.pick(kCities);
-        out += "\r\n";
+        // The row number in the local part makes every address new.
+        address = std::to_string(row) + ".";
+        append_address(rng, address);
+        append_row(rng, row, address, out);
     }
     out.resize(size);
     return out;

@@ -1,13 +1,18 @@
 // Scans four generated inputs and prints, per input and in one run, MB/s (10^6 bytes per second) of:
 //   engine stream  extract_emails_from_stream over the bytes (read through a FILE, 16 MiB chunks)
 //   engine memory  extract_emails_from_text over the same bytes in memory
+//   no callback    the same without a callback: matching, top-level check and filter
+//   matches only   the address pattern's matches over the whole text, the 40-byte rule and the
+//                  top-level check, without the filter: the matching engine alone
 //   reference      the step-by-step reference loop (PCRE2 interpreter) through its stream reader
 //   memchr         memchr for '@' over the bytes in memory (best of three)
 //   rg             rg -o -i -a <address pattern> <file> (the file in the page cache), when installed
 // The addresses go into a hash set, as in a job; the engine's and the reference's counts and the
 // order of everything handed over must agree. Raw matches are the address pattern's matches over
 // the whole text before any check, beside rg's output lines.
-//   bench_engine [size in MiB per input, default 200]
+// Inputs: prose with an address about every 2 KB; a CSV contact log with an address every ~60 bytes,
+// drawn from 100,000 contacts; the same CSV with every address new; random bytes; prose without '@'.
+//   bench_engine [size in MiB per input, default 200] [only this input, e.g. "prose"]
 #include <QByteArray>
 #include <QHash>
 
@@ -25,6 +30,7 @@
 #include "corpus.h"
 #include "engine/address_matcher.h"
 #include "engine/address_scanner.h"
+#include "engine/top_level_labels.h"
 #include "reference_loop.h"
 #include "ripgrep_runner.h"
 
@@ -74,10 +80,11 @@ scan_result run_stream(stream_entry entry, std::string &bytes) {
     return result;
 }
 
-scan_result run_text(const std::string &bytes) {
+scan_result run_text(const std::string &bytes, email_callback callback) {
     scan_result result;
     result.seconds = seconds_of([&] {
-        result.count = extract_emails_from_text(bytes.data(), static_cast<int64_t>(bytes.size()), add_to_sink, &result.sink);
+        result.count = extract_emails_from_text(bytes.data(), static_cast<int64_t>(bytes.size()), callback,
+                                                callback ? &result.sink : nullptr);
     });
     return result;
 }
@@ -92,17 +99,25 @@ size_t count_at_signs(const std::string &bytes) {
     return found;
 }
 
-size_t count_raw_matches(const std::string &bytes) {
-    pcre2_code *address_re = compile_regex(address_pattern, 0, 0);
-    pcre2_jit_compile(address_re, PCRE2_JIT_COMPLETE);
-    pcre2_match_data *match_data = pcre2_match_data_create_from_pattern(address_re, nullptr);
-    const address_scanner scanner(address_re, match_data);
-    size_t found = 0;
-    address_match match;
-    for (size_t from = 0; scanner.next(bytes.data(), bytes.size(), from, &match) == 1; from = match.end) ++found;
-    pcre2_match_data_free(match_data);
-    pcre2_code_free(address_re);
-    return found;
+struct match_count {
+    size_t matches = 0;
+    size_t candidates = 0;  // 40 bytes at most, with a known top-level label
+    double seconds = 0;
+};
+
+match_count count_matches(const std::string &bytes) {
+    match_count result;
+    top_level_labels labels;
+    labels.load(top_level_pattern);
+    result.seconds = seconds_of([&] {
+        address_match match;
+        for (size_t from = 0; find_next_address(bytes.data(), bytes.size(), from, &match); from = match.end) {
+            ++result.matches;
+            const size_t length = match.end - match.start;
+            result.candidates += length <= 40 && labels.accepts(bytes.data() + match.start, length);
+        }
+    });
+    return result;
 }
 
 // The input as a file in a private folder, read once so that rg finds it in the page cache.
@@ -130,13 +145,14 @@ struct scratch_file {
 
 bool bench_one(const char *name, std::string bytes) {
     scan_result stream = run_stream(extract_emails_from_stream, bytes);
-    scan_result memory = run_text(bytes);
+    scan_result memory = run_text(bytes, add_to_sink);
+    scan_result no_callback = run_text(bytes, nullptr);
+    const match_count matched = count_matches(bytes);
     scan_result reference = run_stream(reference_loop::extract_from_stream, bytes);
     size_t at_signs = 0;
     double memchr_seconds = 1e9;
     for (int i = 0; i < 3; ++i)
         memchr_seconds = std::min(memchr_seconds, seconds_of([&] { at_signs = count_at_signs(bytes); }));
-    const size_t raw_matches = count_raw_matches(bytes);
 
     ripgrep_run rg;
     {
@@ -154,10 +170,12 @@ bool bench_one(const char *name, std::string bytes) {
         snprintf(rg_speed, sizeof rg_speed, "%.0f", mb_per_s(bytes.size(), rg.seconds));
         snprintf(rg_matches, sizeof rg_matches, "%zu", rg.matches);
     }
-    printf("%-15s %5.0f %9.0f %9.0f %9.1f %9.0f %9s | %9d %9d %-4s %9zu %9zu %9s\n", name, bytes.size() / 1048576.0,
-           mb_per_s(bytes.size(), stream.seconds), mb_per_s(bytes.size(), memory.seconds),
-           mb_per_s(bytes.size(), reference.seconds), mb_per_s(bytes.size(), memchr_seconds), rg_speed,
-           stream.count, reference.count, same ? "same" : "DIFF", at_signs, raw_matches, rg_matches);
+    const size_t mb = bytes.size();
+    printf("%-14s %4.0f %8.0f %8.0f %8.0f %8.0f %8.1f %8.0f %6s | %8d %8d %-4s %8zu %8zu %8zu %8s\n", name,
+           mb / 1048576.0, mb_per_s(mb, stream.seconds), mb_per_s(mb, memory.seconds),
+           mb_per_s(mb, no_callback.seconds), mb_per_s(mb, matched.seconds), mb_per_s(mb, reference.seconds),
+           mb_per_s(mb, memchr_seconds), rg_speed, stream.count, reference.count, same ? "same" : "DIFF", at_signs,
+           matched.candidates, matched.matches, rg_matches);
     fflush(stdout);
     return same;
 }
@@ -167,14 +185,23 @@ bool bench_one(const char *name, std::string bytes) {
 int main(int argc, char **argv) {
     const size_t mib = argc > 1 ? strtoul(argv[1], nullptr, 10) : 200;
     const size_t size = mib * 1048576;
-    printf("%-15s %5s %9s %9s %9s %9s %9s | %9s %9s %-4s %9s %9s %9s\n", "", "", "engine", "engine", "reference",
-           "memchr", "rg", "engine", "reference", "", "'@'", "raw", "rg");
-    printf("%-15s %5s %9s %9s %9s %9s %9s | %9s %9s %-4s %9s %9s %9s\n", "input", "MiB", "stream", "memory", "MB/s",
-           "MB/s", "MB/s", "addresses", "addresses", "", "count", "matches", "matches");
+    const std::string only = argc > 2 ? argv[2] : "";
+    printf("%-14s %4s %8s %8s %8s %8s %8s %8s %6s | %8s %8s %-4s %8s %8s %8s %8s\n", "MB/s", "", "engine", "engine",
+           "no", "matches", "refer-", "memchr", "rg", "engine", "refer-", "", "'@'", "candi-", "raw", "rg");
+    printf("%-14s %4s %8s %8s %8s %8s %8s %8s %6s | %8s %8s %-4s %8s %8s %8s %8s\n", "input", "MiB", "stream", "memory",
+           "callback", "only", "ence", "", "", "count", "ence", "", "count", "dates", "matches", "matches");
+    const struct {
+        const char *name;
+        std::string (*make)(size_t);
+    } inputs[] = {
+        {"prose", bench_corpus::prose},
+        {"address csv", bench_corpus::address_csv},
+        {"unique csv", bench_corpus::unique_address_csv},
+        {"random bytes", bench_corpus::random_bytes},
+        {"text without @", bench_corpus::text_without_at},
+    };
     bool all_same = true;
-    all_same &= bench_one("prose", bench_corpus::prose(size));
-    all_same &= bench_one("address csv", bench_corpus::address_csv(size));
-    all_same &= bench_one("random bytes", bench_corpus::random_bytes(size));
-    all_same &= bench_one("text without @", bench_corpus::text_without_at(size));
+    for (const auto &input : inputs)
+        if (only.empty() || only == input.name) all_same &= bench_one(input.name, input.make(size));
     return all_same ? 0 : 1;
 }

@@ -46,7 +46,8 @@ constexpr size_t kCandidateBufferSize = 46;
 bool ends_chunk(int byte) { return byte >= 9 && byte <= 36; }
 
 // Both patterns, compiled once for the whole process on first use and never changed afterwards,
-// so every thread may read them. The address pattern is JIT-compiled where the library can.
+// so every thread may read them. Scans with these two go through the address scanner and the label
+// lookup, which find exactly what the two patterns find.
 struct shared_patterns {
     pcre2_code *address = nullptr;
     pcre2_code *top_level = nullptr;
@@ -60,23 +61,10 @@ const shared_patterns &patterns() {
         auto *made = new shared_patterns;
         made->address = compile_regex(address_pattern, 0, 0);
         made->top_level = compile_regex(top_level_pattern, 0, 0);
-        if (made->address) pcre2_jit_compile(made->address, PCRE2_JIT_COMPLETE);
         made->labels_loaded = made->labels.load(top_level_pattern);
         return made;
     }();
     return *compiled;
-}
-
-// One match block per thread for the shared address pattern; the scan copies the offsets out
-// before it calls back, so a callback that scans again on the same thread does no harm.
-pcre2_match_data *thread_match_data(const pcre2_code *address_re) {
-    struct holder {
-        pcre2_match_data *block = nullptr;
-        ~holder() { pcre2_match_data_free(block); }
-    };
-    thread_local holder match_data;
-    if (!match_data.block) match_data.block = pcre2_match_data_create_from_pattern(address_re, nullptr);
-    return match_data.block;
 }
 
 // Lower-cases one match that passed the top-level check into the candidate buffer, runs the
@@ -126,20 +114,9 @@ int scan_step_by_step(const pcre2_code *address_re, const pcre2_code *top_level_
 // The shared patterns: the same matches found '@' by '@', the top-level check as a label lookup.
 int scan_with_shared_patterns(const shared_patterns &shared, const char *text, size_t length,
                               email_callback callback, void *context) {
-    pcre2_match_data *match_data = thread_match_data(shared.address);
-    if (!match_data) return 0;
-    const address_scanner scanner(shared.address, match_data);
     int count = 0;
     address_match match;
-    size_t from = 0;
-    for (;;) {
-        const int rc = scanner.next(text, length, from, &match);
-        if (rc == 0) break;
-        if (rc < 0) {
-            report_matching_error(rc);
-            break;
-        }
-        from = match.end;
+    for (size_t from = 0; find_next_address(text, length, from, &match); from = match.end) {
         const size_t match_length = match.end - match.start;
         if (match_length > kLongestCandidate) continue;
         if (!shared.labels.accepts(text + match.start, match_length)) continue;

@@ -1,38 +1,22 @@
 #pragma once
-// Finds the matches of the address pattern without running the library over every byte.
+// Finds the matches of the address pattern
+//   [0-9a-z_-][\w.'&+-]{0,100}@(?:[0-9a-z](?:[0-9a-z-]{0,100}[0-9a-z])?\.){1,5}[a-z]{1,12}
+// (caseless, ASCII only) exactly where one pcre2_match after another from the end of the previous
+// match finds them, without running a matcher over every byte.
 //
-// Every match holds exactly one '@': its local part is 1 to 101 bytes of [\w.'&+-] (the first one
-// of [0-9a-z_-]) directly before that '@', and its domain reads at most 527 bytes after it. Since no
-// local-part byte is '@', the leftmost match that uses a given '@' starts at the first byte of
-// [0-9a-z_-] in the local-part run before it (at most 101 bytes back, not before the search offset),
-// and whether any match uses that '@' depends only on the bytes after it. So each '@' is found with
-// memchr, its one possible start is found by hand, and the compiled pattern (JIT-compiled when the
-// library can) decides the match on a window that ends 528 bytes after the '@'. The matches, their
-// order and their offsets are those of pcre2_match called again and again from the end of the
-// previous match.
+// Every match holds exactly one '@', and no byte of its local part is '@'. So the leftmost match
+// that uses a given '@' starts at the first byte of [0-9a-z_-] in the run of local-part bytes just
+// before it (at most 101 bytes back, not before the search offset), and whether any match uses that
+// '@' depends only on the bytes after it: each domain label is the whole run of [0-9a-z-] up to its
+// dot, the repeat takes as many labels as it can (at most five) and gives them back one by one
+// until a letter follows the last dot taken, and the final label takes up to 12 letters. Each '@'
+// is found with memchr; nothing outside [at - 101, at + 528) is read for it.
 #include <cstddef>
-
-#ifndef PCRE2_CODE_UNIT_WIDTH
-#define PCRE2_CODE_UNIT_WIDTH 8
-#endif
-#include <pcre2.h>
 
 struct address_match {
     size_t start = 0;
     size_t end = 0;
 };
 
-// address_re is the address pattern compiled caseless; match_data was made for it.
-class address_scanner {
-public:
-    address_scanner(const pcre2_code *address_re, pcre2_match_data *match_data);
-
-    // The first match in text[0, length) that starts at or after from: 1 found, 0 none, or the
-    // library's negative error code.
-    int next(const char *text, size_t length, size_t from, address_match *match) const;
-
-private:
-    const pcre2_code *address_re_;
-    pcre2_match_data *match_data_;
-    bool jit_;
-};
+// The first match in text[0, length) that starts at or after from; false when there is none.
+bool find_next_address(const char *text, size_t length, size_t from, address_match *match);

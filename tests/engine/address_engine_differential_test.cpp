@@ -148,10 +148,6 @@ struct differential_tally {
 // Runs `cases` texts from one seed through both sides and records every disagreement.
 differential_tally compare_texts(uint64_t seed, size_t cases) {
     differential_tally tally;
-    pcre2_code *address_re = compile_regex(address_pattern, 0, 0);
-    pcre2_jit_compile(address_re, PCRE2_JIT_COMPLETE);
-    pcre2_match_data *match_data = pcre2_match_data_create_from_pattern(address_re, nullptr);
-    const address_scanner scanner(address_re, match_data);
     adversarial_texts texts(seed);
     match_list expected_matches, matches;
     addresses expected, found;
@@ -165,7 +161,7 @@ differential_tally compare_texts(uint64_t seed, size_t cases) {
         const int expected_count = reference_loop::scan(text.data(), length, collect, &expected, &expected_matches);
         if (text.size() >= 6) {
             address_match match;
-            for (size_t from = 0; scanner.next(text.data(), text.size(), from, &match) == 1; from = match.end)
+            for (size_t from = 0; find_next_address(text.data(), text.size(), from, &match); from = match.end)
                 matches.emplace_back(match.start, match.end);
         }
         // Texts under 9 bytes never reach the loop through the text entry.
@@ -179,8 +175,6 @@ differential_tally compare_texts(uint64_t seed, size_t cases) {
                                      std::to_string(expected_matches.size()) + ", addresses " +
                                      std::to_string(found.size()) + " vs " + std::to_string(expected.size()));
     }
-    pcre2_match_data_free(match_data);
-    pcre2_code_free(address_re);
     return tally;
 }
 

@@ -84,7 +84,10 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
   if (demo_mode) fillDemonstrationList();
 }
 
-MainWindow::~MainWindow() { delete ui; }
+MainWindow::~MainWindow() {
+  finishRunningJob();
+  delete ui;
+}
 
 // The buttons' own connections, made with the widgets.
 void MainWindow::connectCommands() {
@@ -183,6 +186,7 @@ bool MainWindow::dropOnList(QEvent *event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {
+  finishRunningJob();
   deleteTempFiles();
   MovingMainWindow::closeEvent(event);
 }

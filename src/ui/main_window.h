@@ -20,6 +20,9 @@ class MainWindow : public MovingMainWindow {
   void addPaths(const QStringList &paths);
   // Deletes the temporary files this window made; failures are ignored.
   void deleteTempFiles();
+  // The user's home folder, and its Desktop folder when there is one (else the home folder), native form.
+  QString homeFolder() const;
+  QString desktopFolder() const;
 
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
@@ -47,6 +50,10 @@ class MainWindow : public MovingMainWindow {
   void setUpMailClientEntries();
   void fillDemonstrationList();
   bool dropOnList(QEvent *event);
+  // Start, Stop and the controls that may not change while a job runs.
+  void setControlsEnabled(bool enabled);
+  // Asks a running job to stop and waits for its thread, so nothing outlives the window.
+  void finishRunningJob();
 
   MainWindowUi *ui;
   QStringListModel *model = nullptr;

@@ -5,9 +5,11 @@
 //   matches only   the address pattern's matches over the whole text, the 40-byte rule and the
 //                  top-level check, without the filter: the matching engine alone
 //   reference      the step-by-step reference loop (PCRE2 interpreter) through its stream reader
-//   memchr         memchr for '@' over the bytes in memory (best of three)
+//   memchr         memchr for '@' over the bytes in memory
+//   read + memchr  the bytes read through a FILE in 16 MiB chunks, each searched with memchr: the
+//                  floor of any stream reader
 //   rg             rg -o -i -a <address pattern> <file> (the file in the page cache), when installed
-// The addresses go into a hash set, as in a job; the engine's and the reference's counts and the
+// Fast columns are the best of three runs. The addresses go into a hash set, as in a job; the engine's and the reference's counts and the
 // order of everything handed over must agree. Raw matches are the address pattern's matches over
 // the whole text before any check, beside rg's output lines.
 // Inputs: prose with an address about every 2 KB; a CSV contact log with an address every ~60 bytes,
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "corpus.h"
@@ -143,11 +146,49 @@ struct scratch_file {
     }
 };
 
+// The fastest of up to three runs (one when a run takes seconds), each with a fresh address set.
+template <typename Run>
+auto fastest(Run run) {
+    auto best = run();
+    for (int i = 1; i < 3 && best.seconds < 2; ++i) {
+        auto again = run();
+        if (again.seconds < best.seconds) best = std::move(again);
+    }
+    return best;
+}
+
+// The bytes read through a FILE in chunks as large as the engine's, each searched with memchr for
+// '@': what any stream reader pays before it looks at a single address.
+struct read_result {
+    double seconds = 0;
+};
+
+read_result read_and_memchr(std::string &bytes) {
+    read_result result;
+    std::unique_ptr<char[]> buffer(new char[16777216]);
+    FILE *file = fmemopen(bytes.data(), bytes.size(), "rb");
+    if (!file) return result;
+    size_t found = 0;
+    result.seconds = seconds_of([&] {
+        for (size_t got; (got = fread(buffer.get(), 1, 16776192, file)) > 0;) {
+            const char *p = buffer.get(), *end = p + got;
+            while ((p = static_cast<const char *>(memchr(p, '@', static_cast<size_t>(end - p))))) {
+                ++found;
+                ++p;
+            }
+        }
+    });
+    fclose(file);
+    if (found == SIZE_MAX) puts("");  // keeps the count alive
+    return result;
+}
+
 bool bench_one(const char *name, std::string bytes) {
-    scan_result stream = run_stream(extract_emails_from_stream, bytes);
-    scan_result memory = run_text(bytes, add_to_sink);
-    scan_result no_callback = run_text(bytes, nullptr);
-    const match_count matched = count_matches(bytes);
+    scan_result stream = fastest([&] { return run_stream(extract_emails_from_stream, bytes); });
+    scan_result memory = fastest([&] { return run_text(bytes, add_to_sink); });
+    scan_result no_callback = fastest([&] { return run_text(bytes, nullptr); });
+    const match_count matched = fastest([&] { return count_matches(bytes); });
+    const read_result read = fastest([&] { return read_and_memchr(bytes); });
     scan_result reference = run_stream(reference_loop::extract_from_stream, bytes);
     size_t at_signs = 0;
     double memchr_seconds = 1e9;
@@ -171,11 +212,11 @@ bool bench_one(const char *name, std::string bytes) {
         snprintf(rg_matches, sizeof rg_matches, "%zu", rg.matches);
     }
     const size_t mb = bytes.size();
-    printf("%-14s %4.0f %8.0f %8.0f %8.0f %8.0f %8.1f %8.0f %6s | %8d %8d %-4s %8zu %8zu %8zu %8s\n", name,
+    printf("%-14s %4.0f %7.0f %7.0f %7.0f %7.0f %7.1f %7.0f %7.0f %5s | %8d %8d %-4s %8zu %8zu %8zu %8s\n", name,
            mb / 1048576.0, mb_per_s(mb, stream.seconds), mb_per_s(mb, memory.seconds),
            mb_per_s(mb, no_callback.seconds), mb_per_s(mb, matched.seconds), mb_per_s(mb, reference.seconds),
-           mb_per_s(mb, memchr_seconds), rg_speed, stream.count, reference.count, same ? "same" : "DIFF", at_signs,
-           matched.candidates, matched.matches, rg_matches);
+           mb_per_s(mb, memchr_seconds), mb_per_s(mb, read.seconds), rg_speed, stream.count, reference.count,
+           same ? "same" : "DIFF", at_signs, matched.candidates, matched.matches, rg_matches);
     fflush(stdout);
     return same;
 }
@@ -186,10 +227,12 @@ int main(int argc, char **argv) {
     const size_t mib = argc > 1 ? strtoul(argv[1], nullptr, 10) : 200;
     const size_t size = mib * 1048576;
     const std::string only = argc > 2 ? argv[2] : "";
-    printf("%-14s %4s %8s %8s %8s %8s %8s %8s %6s | %8s %8s %-4s %8s %8s %8s %8s\n", "MB/s", "", "engine", "engine",
-           "no", "matches", "refer-", "memchr", "rg", "engine", "refer-", "", "'@'", "candi-", "raw", "rg");
-    printf("%-14s %4s %8s %8s %8s %8s %8s %8s %6s | %8s %8s %-4s %8s %8s %8s %8s\n", "input", "MiB", "stream", "memory",
-           "callback", "only", "ence", "", "", "count", "ence", "", "count", "dates", "matches", "matches");
+    printf("%-14s %4s %7s %7s %7s %7s %7s %7s %7s %5s | %8s %8s %-4s %8s %8s %8s %8s\n", "MB/s", "", "engine",
+           "engine", "no", "matches", "refer-", "memchr", "read +", "rg", "engine", "refer-", "", "'@'", "candi-", "raw",
+           "rg");
+    printf("%-14s %4s %7s %7s %7s %7s %7s %7s %7s %5s | %8s %8s %-4s %8s %8s %8s %8s\n", "input", "MiB", "stream",
+           "memory", "callbk", "only", "ence", "", "memchr", "", "count", "ence", "", "count", "dates", "matches",
+           "matches");
     const struct {
         const char *name;
         std::string (*make)(size_t);

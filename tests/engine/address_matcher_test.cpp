@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/address_matcher.h"
+#include "engine/address_scanner.h"
 #include "reference_loop.h"
 
 namespace {
@@ -88,6 +89,42 @@ TEST(AddressMatcher, TextYieldsTheMatchesThatPassEveryRule) {
         {"a text of 8 bytes is not scanned", "ab@cd.de", {}},
     };
     for (const auto &c : cases) EXPECT_EQ(from_text(c.text), c.expected) << c.what;
+}
+
+// What the address pattern itself matches, before the 40-byte rule and the checks, from both the
+// scanner and the library.
+TEST(AddressMatcher, PatternMatchesAtItsLimits) {
+    const std::string run101(101, 'k'), run102(102, 'k'), label102(102, 'd'), label103(103, 'd');
+    struct match_case {
+        const char *what;
+        std::string text;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"a domain of six labels is cut after the fifth", "x@a.b.c.d.e.f.gh", {"x@a.b.c.d.e.f"}},
+        {"labels are given back until a letter follows a dot", "x@a.b1.2c.9", {"x@a.b"}},
+        {"the final label stops at 12 letters", "x@a.abcdefghijklmn", {"x@a.abcdefghijkl"}},
+        {"a label may not end in a hyphen", "x@a-.b.com x@a.b-.com", {"x@a.b"}},
+        {"a label of 102 bytes is one", "x@" + label102 + ".de", {"x@" + label102 + ".de"}},
+        {"a label of 103 bytes is none", "x@" + label103 + ".de", {}},
+        {"101 local-part bytes before '@' start the match", run101 + "@a.de", {run101 + "@a.de"}},
+        {"a longer run starts 101 bytes back", "z" + run101 + "@a.de", {run101 + "@a.de"}},
+        {"102 bytes: the same", run102 + "@a.de", {run101 + "@a.de"}},
+        {"a dot cannot begin the local part", "..'&+ab@c.de", {"ab@c.de"}},
+        {"'@' next to '@' matches nothing", "a@@@b.de ab@@cd@ef.gh", {"cd@ef.gh"}},
+        {"the next search starts where a match ended", "a@b.cd@e.fg x@y.zz", {"a@b.cd", "x@y.zz"}},
+        {"a match may begin inside a word", "na\xefve.jo@c.de", {"ve.jo@c.de"}},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> scanned, expected_by_library;
+        address_match match;
+        for (size_t from = 0; find_next_address(c.text.data(), c.text.size(), from, &match); from = match.end)
+            scanned.push_back(c.text.substr(match.start, match.end - match.start));
+        std::vector<std::pair<size_t, size_t>> matches;
+        reference_loop::scan(c.text.data(), static_cast<int64_t>(c.text.size()), nullptr, nullptr, &matches);
+        for (const auto &[start, end] : matches) expected_by_library.push_back(c.text.substr(start, end - start));
+        EXPECT_EQ(scanned, c.expected) << c.what;
+        EXPECT_EQ(expected_by_library, c.expected) << c.what;
+    }
 }
 
 TEST(AddressMatcher, TextEntryMeasuresATerminatedTextAndCountsWhatTheCallbackAccepts) {

@@ -1,6 +1,7 @@
 #include "convert/archive_extract.h"
 
 #include "convert/unpack_budget.h"
+#include "util/file_io.h"
 
 #include <QFile>
 
@@ -76,17 +77,6 @@ std::string entry_name(archive_entry *entry) {
   return name ? std::string(name) : std::string();
 }
 
-bool write_all(int fd, const char *data, size_t count) {
-  while (count > 0) {
-    const ssize_t written = write(fd, data, count);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    count -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
 // complete: the whole entry; entry_failed: this entry is unreadable, the next may not be;
 // broken: nothing more can be read; cut: the budget, the deadline or the disk ended it.
 enum class Copy { complete, entry_failed, broken, cut };
@@ -98,7 +88,7 @@ bool write_budgeted(int fd, const char *data, int64_t count) {
   while (count > 0) {
     const size_t piece = static_cast<size_t>(std::min<int64_t>(count, kBlockSize));
     if (!unpack_budget_take(static_cast<int64_t>(piece))) return false;
-    if (!write_all(fd, data ? data : zeros, piece)) return false;
+    if (!write_all_fd(fd, data ? data : zeros, piece)) return false;
     if (data) data += piece;
     count -= static_cast<int64_t>(piece);
   }

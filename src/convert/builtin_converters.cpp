@@ -4,6 +4,7 @@
 #include "convert/archive_reader.h"
 #include "convert/unpack_budget.h"
 #include "platform/process_runner.h"
+#include "util/file_io.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,17 +22,6 @@
 #include <mutex>
 
 namespace {
-
-bool write_all(int fd, const char *data, size_t count) {
-  while (count > 0) {
-    const ssize_t written = write(fd, data, count);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    count -= static_cast<size_t>(written);
-  }
-  return true;
-}
 
 // Poppler's own warnings about damaged files are not for the user.
 void silence_poppler() {
@@ -60,11 +50,11 @@ bool pdf_to_text(const QString &source, const QString &destination) {
     std::unique_ptr<poppler::page> page(document->create_page(index));
     if (page) {
       const poppler::byte_array text = page->text(poppler::rectf(), poppler::page::raw_order_layout).to_utf8();
-      if (!write_all(fd, text.data(), text.size())) break;
+      if (!write_all_fd(fd, text.data(), text.size())) break;
       // Poppler ends a page with a form feed; the text of one page must not run into the next.
       if (!text.empty() && text.back() == '\f') continue;
     }
-    if (!write_all(fd, "\f", 1)) break;
+    if (!write_all_fd(fd, "\f", 1)) break;
   }
   close(fd);
   return true;
@@ -103,7 +93,7 @@ int gunzip_file(const char *source, const char *destination) {
   for (;;) {
     // A read error ends the copy like the end of the data: what came before is kept.
     const int got = gzread(in, buffer, sizeof buffer);
-    if (got <= 0 || !unpack_budget_take(got) || !write_all(out, buffer, static_cast<size_t>(got))) break;
+    if (got <= 0 || !unpack_budget_take(got) || !write_all_fd(out, buffer, static_cast<size_t>(got))) break;
     total += got;
   }
   gzclose(in);

@@ -16,6 +16,20 @@ namespace {
 
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
+// Writes the contents of every member one after another into destination, as the command-line
+// tools do with their output; false when the source is not of that kind.
+bool unpack_to_one_file(const QString &source, const QString &destination, ArchiveKind kind) {
+  if (source.isEmpty()) return false;
+  ArchiveReader reader = open_archive(native(source), kind);
+  if (!reader) return false;
+  const int fd = create_file_anew(native(destination));
+  if (fd >= 0) {
+    write_entry_contents(reader.get(), fd);
+    close(fd);
+  }
+  return true;
+}
+
 }  // namespace
 
 QString find_helper_in(const QString &tool_name, const QString &program_folder, const QString &search_path) {
@@ -63,27 +77,11 @@ void runcmd(const QStringList &command) {
 }
 
 bool bunzip2_file(const QString &source, const QString &destination) {
-  if (source.isEmpty()) return false;
-  ArchiveReader reader = open_archive(native(source), ArchiveKind::bzip2);
-  if (!reader) return false;
-  const int fd = create_file_anew(native(destination));
-  if (fd >= 0) {
-    write_entry_contents(reader.get(), fd);
-    close(fd);
-  }
-  return true;
+  return unpack_to_one_file(source, destination, ArchiveKind::bzip2);
 }
 
 bool un7z_file(const QString &source, const QString &destination) {
-  if (source.isEmpty()) return false;
-  ArchiveReader reader = open_archive(native(source), ArchiveKind::seven_zip);
-  if (!reader) return false;
-  const int fd = create_file_anew(native(destination));
-  if (fd >= 0) {
-    write_entry_contents(reader.get(), fd);
-    close(fd);
-  }
-  return true;
+  return unpack_to_one_file(source, destination, ArchiveKind::seven_zip);
 }
 
 bool unrar_folder(const QString &source, const QString &folder) {

@@ -1,5 +1,7 @@
 #include "platform/process_runner.h"
 
+#include "util/file_io.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -107,17 +109,6 @@ void end_process_group(pid_t pid) {
   }
 }
 
-bool write_all(int fd, const char *data, ssize_t count) {
-  while (count > 0) {
-    const ssize_t written = write(fd, data, static_cast<size_t>(count));
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    count -= written;
-  }
-  return true;
-}
-
 // Copies the pipe into the output file until every writer has closed it, the
 // deadline passes or the output cannot be written. True when the end was reached.
 bool copy_until_closed(int from, int to, Clock::time_point deadline) {
@@ -130,7 +121,7 @@ bool copy_until_closed(int from, int to, Clock::time_point deadline) {
     const ssize_t got = read(from, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return true;
-    if (!write_all(to, buffer, got)) return false;
+    if (!write_all_fd(to, buffer, static_cast<size_t>(got))) return false;
   }
 }
 
@@ -143,7 +134,7 @@ void drain(int from, int to) {
   for (int reads = 0; reads < 64; ++reads) {
     const ssize_t got = read(from, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0 || !write_all(to, buffer, got)) return;
+    if (got <= 0 || !write_all_fd(to, buffer, static_cast<size_t>(got))) return;
   }
 }
 

@@ -150,3 +150,15 @@ FILE *create_private_stream(const char *path) {
   if (!f) close(fd);
   return f;
 }
+
+bool write_all_fd(int fd, const void *data, size_t count) {
+  const char *bytes = static_cast<const char *>(data);
+  while (count > 0) {
+    const ssize_t written = write(fd, bytes, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    count -= static_cast<size_t>(written);
+  }
+  return true;
+}

@@ -24,3 +24,5 @@ char *file_extension(const char *path, char *buf, size_t size);
 int create_private_file(const char *path);
 // The same as a read/write stream ("w+b"), or nullptr.
 FILE *create_private_stream(const char *path);
+// Writes all count bytes to a descriptor, retrying short writes; false on any error.
+bool write_all_fd(int fd, const void *data, size_t count);

@@ -1,6 +1,7 @@
 // The fast engine against the step-by-step reference loop on generated adversarial texts: the same
 // matches of the address pattern (offsets included) and the same accepted addresses in the same
-// order. CORVANE_DIFFERENTIAL_CASES sets the number of texts (default 1,000,000) for a longer run.
+// order. CORVANE_DIFFERENTIAL_CASES sets the number of texts (default 1,000,000) and
+// CORVANE_DIFFERENTIAL_SEED the first seed (default 20240607), for longer runs on fresh texts.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -139,6 +140,11 @@ size_t case_count() {
     return configured ? strtoull(configured, nullptr, 10) : 1000000;
 }
 
+uint64_t first_seed() {
+    const char *configured = getenv("CORVANE_DIFFERENTIAL_SEED");
+    return configured ? strtoull(configured, nullptr, 10) : 20240607;
+}
+
 struct differential_tally {
     size_t matches = 0;
     size_t accepted = 0;
@@ -182,8 +188,9 @@ TEST(AddressEngineDifferential, SameMatchesAndAddressesAsTheReferenceLoop) {
     const size_t cases = case_count();
     // Two halves on two threads: both sides are meant to be safe to run on several threads anyway.
     differential_tally first, second;
-    std::thread worker([&] { second = compare_texts(20240608, cases / 2); });
-    first = compare_texts(20240607, cases - cases / 2);
+    const uint64_t seed = first_seed();
+    std::thread worker([&] { second = compare_texts(seed + 1, cases / 2); });
+    first = compare_texts(seed, cases - cases / 2);
     worker.join();
     for (const differential_tally *tally : {&first, &second})
         for (const std::string &failure : tally->failures) ADD_FAILURE() << failure;

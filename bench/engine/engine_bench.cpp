@@ -49,13 +49,22 @@ struct address_sink {
 int add_to_sink(const char *address, void *context) {
     auto *sink = static_cast<address_sink *>(context);
     const size_t length = strlen(address);
-    ++sink->calls;
-    for (size_t i = 0; i <= length; ++i)
-        sink->order_hash = (sink->order_hash ^ static_cast<uint8_t>(address[i])) * 1099511628211ULL;
     const QByteArray key = QByteArray::fromRawData(address, static_cast<qsizetype>(length));
     if (sink->set.contains(key)) return 0;
     sink->set.insert(QByteArray(address, static_cast<qsizetype>(length)), true);
     return 1;
+}
+
+// The same, and a running hash of every address handed over, so that two runs can be shown to have
+// handed over the same addresses in the same order. Used outside the timed engine runs.
+int add_to_sink_in_order(const char *address, void *context) {
+    auto *sink = static_cast<address_sink *>(context);
+    ++sink->calls;
+    for (const char *c = address;; ++c) {
+        sink->order_hash = (sink->order_hash ^ static_cast<uint8_t>(*c)) * 1099511628211ULL;
+        if (!*c) break;
+    }
+    return add_to_sink(address, context);
 }
 
 double seconds_of(const std::function<void()> &work) {
@@ -74,11 +83,11 @@ struct scan_result {
 
 using stream_entry = int (*)(FILE *, email_callback, void *, progress_callback, const std::atomic<int> *);
 
-scan_result run_stream(stream_entry entry, std::string &bytes) {
+scan_result run_stream(stream_entry entry, std::string &bytes, email_callback callback = add_to_sink) {
     scan_result result;
     FILE *file = fmemopen(bytes.data(), bytes.size(), "rb");
     if (!file) return result;
-    result.seconds = seconds_of([&] { result.count = entry(file, add_to_sink, &result.sink, nullptr, nullptr); });
+    result.seconds = seconds_of([&] { result.count = entry(file, callback, &result.sink, nullptr, nullptr); });
     fclose(file);
     return result;
 }
@@ -189,7 +198,8 @@ bool bench_one(const char *name, std::string bytes) {
     scan_result no_callback = fastest([&] { return run_text(bytes, nullptr); });
     const match_count matched = fastest([&] { return count_matches(bytes); });
     const read_result read = fastest([&] { return read_and_memchr(bytes); });
-    scan_result reference = run_stream(reference_loop::extract_from_stream, bytes);
+    const scan_result in_order = run_stream(extract_emails_from_stream, bytes, add_to_sink_in_order);
+    scan_result reference = run_stream(reference_loop::extract_from_stream, bytes, add_to_sink_in_order);
     size_t at_signs = 0;
     double memchr_seconds = 1e9;
     for (int i = 0; i < 3; ++i)
@@ -204,8 +214,8 @@ bool bench_one(const char *name, std::string bytes) {
         }
     }
 
-    const bool same = stream.count == reference.count && stream.sink.calls == reference.sink.calls &&
-                      stream.sink.order_hash == reference.sink.order_hash;
+    const bool same = stream.count == reference.count && in_order.count == reference.count &&
+                      in_order.sink.calls == reference.sink.calls && in_order.sink.order_hash == reference.sink.order_hash;
     char rg_speed[32] = "-", rg_matches[32] = "-";
     if (rg.ran) {
         snprintf(rg_speed, sizeof rg_speed, "%.0f", mb_per_s(bytes.size(), rg.seconds));

@@ -1,5 +1,7 @@
 #include "job/private_folders.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,34 @@ namespace {
 std::mutex work_folder_lock;
 QString chosen_work_folder;  // empty: the default name
 bool work_folder_unavailable = false;
+// Several copies of the program may run at once: each holds a lock on the shared work folder
+// while it uses it, so another copy's reset never empties it under a running job.
+int held_folder_lock = -1;
+
+int open_folder(const QString &path) {
+  return open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+void release_folder_lock() {
+  if (held_folder_lock >= 0) close(held_folder_lock);
+  held_folder_lock = -1;
+}
+
+bool locked_elsewhere(const QString &path) {
+  const int fd = open_folder(path);
+  if (fd < 0) return false;
+  const bool busy = flock(fd, LOCK_EX | LOCK_NB) != 0;
+  close(fd);
+  return busy;
+}
+
+void take_folder_lock(const QString &path) {
+  const int fd = open_folder(path);
+  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0)
+    held_folder_lock = fd;
+  else if (fd >= 0)
+    close(fd);
+}
 
 QString default_work_folder() {
   return QDir::toNativeSeparators(QStringLiteral("%1/%2").arg(temp_folder_path(), QStringLiteral("jyqtmp")));
@@ -31,8 +61,9 @@ bool exists_at(const QString &path) {
   return lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-// Empties and recreates path when it is ours or absent.
+// Empties and recreates path when it is ours (and no other copy is using it) or absent.
 bool recreate_if_ours(const QString &path) {
+  if (is_own_folder(path) && locked_elsewhere(path)) return false;
   if (is_own_folder(path))
     remove_folder_tree(path);
   else if (exists_at(path))
@@ -65,7 +96,9 @@ void reset_private_work_folder() {
   if (!chosen_work_folder.isEmpty() && chosen_work_folder != preferred && is_own_folder(chosen_work_folder))
     remove_folder_tree(chosen_work_folder);
   work_folder_unavailable = false;
+  release_folder_lock();
   if (recreate_if_ours(preferred)) {
+    take_folder_lock(preferred);
     chosen_work_folder.clear();
     return;
   }

@@ -14,5 +14,6 @@ bool create_private_folder(const QString &path);
 // alternative chosen by the last reset; empty when no private folder could be made.
 QString private_work_folder();
 // Removes the work folder with everything in it and creates it anew. When "jyqtmp" belongs to
-// someone else, is a link, or cannot be emptied, a fresh private "jyqtmp-XXXXXX" is used instead.
+// someone else, is a link, cannot be emptied, or another running copy of the program holds it,
+// a fresh private "jyqtmp-XXXXXX" is used instead.
 void reset_private_work_folder();

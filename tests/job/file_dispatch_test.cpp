@@ -1,5 +1,7 @@
 // Per-file dispatch: stage outputs, the text-like test, eliding, progress lines, and the
 // private temporary folders.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,6 +176,24 @@ TEST(PrivateFolders, WorkFolderNameTakenBySomeoneElseOrALinkIsNotUsed) {
   reset_work_folder();
   EXPECT_EQ(work_folder_path(), preferred);
   EXPECT_FALSE(QFileInfo::exists(chosen));
+}
+
+TEST(PrivateFolders, WorkFolderInUseByAnotherCopyIsLeftAlone) {
+  Scratch scratch;
+  const QString preferred = scratch.path(QStringLiteral("tmp/jyqtmp"));
+  scratch.write(QStringLiteral("tmp/jyqtmp/converted.txt"), "another copy's converted file");
+  // Another running copy of the program holds the work folder while its job runs.
+  const int theirs = ::open(QFile::encodeName(preferred).constData(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(theirs, 0);
+  ASSERT_EQ(flock(theirs, LOCK_EX | LOCK_NB), 0);
+  reset_work_folder();
+  EXPECT_NE(work_folder_path(), preferred);
+  EXPECT_TRUE(QFileInfo::exists(preferred + QStringLiteral("/converted.txt")));
+  ::close(theirs);
+  // Once that copy has finished, the folder is ours again.
+  reset_work_folder();
+  EXPECT_EQ(work_folder_path(), preferred);
+  EXPECT_TRUE(QDir(preferred).isEmpty());
 }
 
 TEST(PrivateFolders, ExtractionFoldersAreNewAndPrivate) {

@@ -9,14 +9,13 @@
 //   read + memchr  the bytes read through a FILE in 16 MiB chunks, each searched with memchr: the
 //                  floor of any stream reader
 //   rg             rg -o -i -a <address pattern> <file> (the file in the page cache), when installed
-// Fast columns are the best of three runs. The addresses go into a hash set, as in a job; the engine's and the reference's counts and the
+// Fast columns are the best of three runs. The addresses go into the job's address set through the
+// job's own callback (add_address), as in a job; the engine's and the reference's counts and the
 // order of everything handed over must agree. Raw matches are the address pattern's matches over
 // the whole text before any check, beside rg's output lines.
 // Inputs: prose with an address about every 2 KB; a CSV contact log with an address every ~60 bytes,
 // drawn from 100,000 contacts; the same CSV with every address new; random bytes; prose without '@'.
 //   bench_engine [size in MiB per input, default 200] [only this input, e.g. "prose"]
-#include <QByteArray>
-#include <QHash>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,29 +33,23 @@
 #include "engine/address_matcher.h"
 #include "engine/address_scanner.h"
 #include "engine/top_level_labels.h"
+#include "job/job_context.h"
+#include "job/job_limits.h"
 #include "reference_loop.h"
 #include "ripgrep_runner.h"
 
 namespace {
 
-// The job's address set in miniature: a hash from address to keep flag, 1 for a new address.
+// The job's address set (reserved as a job reserves it), and for untimed runs a running hash of
+// every address handed over, so that two runs can be shown to have handed over the same addresses
+// in the same order.
 struct address_sink {
-    QHash<QByteArray, bool> set;
+    AddressSet set;
     uint64_t calls = 0;
     uint64_t order_hash = 1469598103934665603ULL;  // FNV-1a over every address handed over, in order
+    address_sink() { set.reserve(job_set_reservation); }
 };
 
-int add_to_sink(const char *address, void *context) {
-    auto *sink = static_cast<address_sink *>(context);
-    const size_t length = strlen(address);
-    const QByteArray key = QByteArray::fromRawData(address, static_cast<qsizetype>(length));
-    if (sink->set.contains(key)) return 0;
-    sink->set.insert(QByteArray(address, static_cast<qsizetype>(length)), true);
-    return 1;
-}
-
-// The same, and a running hash of every address handed over, so that two runs can be shown to have
-// handed over the same addresses in the same order. Used outside the timed engine runs.
 int add_to_sink_in_order(const char *address, void *context) {
     auto *sink = static_cast<address_sink *>(context);
     ++sink->calls;
@@ -64,7 +57,13 @@ int add_to_sink_in_order(const char *address, void *context) {
         sink->order_hash = (sink->order_hash ^ static_cast<uint8_t>(*c)) * 1099511628211ULL;
         if (!*c) break;
     }
-    return add_to_sink(address, context);
+    return add_address(address, &sink->set);
+}
+
+// Timed runs hand the addresses straight to the job's callback; the in-order one wraps it.
+void *context_for(email_callback callback, address_sink &sink) {
+    if (!callback) return nullptr;
+    return callback == add_to_sink_in_order ? static_cast<void *>(&sink) : static_cast<void *>(&sink.set);
 }
 
 double seconds_of(const std::function<void()> &work) {
@@ -83,20 +82,21 @@ struct scan_result {
 
 using stream_entry = int (*)(FILE *, email_callback, void *, progress_callback, const std::atomic<int> *);
 
-scan_result run_stream(stream_entry entry, std::string &bytes, email_callback callback = add_to_sink) {
+scan_result run_stream(stream_entry entry, std::string &bytes, email_callback callback = add_address) {
     scan_result result;
     FILE *file = fmemopen(bytes.data(), bytes.size(), "rb");
     if (!file) return result;
-    result.seconds = seconds_of([&] { result.count = entry(file, callback, &result.sink, nullptr, nullptr); });
+    void *const context = context_for(callback, result.sink);
+    result.seconds = seconds_of([&] { result.count = entry(file, callback, context, nullptr, nullptr); });
     fclose(file);
     return result;
 }
 
 scan_result run_text(const std::string &bytes, email_callback callback) {
     scan_result result;
+    void *const context = context_for(callback, result.sink);
     result.seconds = seconds_of([&] {
-        result.count = extract_emails_from_text(bytes.data(), static_cast<int64_t>(bytes.size()), callback,
-                                                callback ? &result.sink : nullptr);
+        result.count = extract_emails_from_text(bytes.data(), static_cast<int64_t>(bytes.size()), callback, context);
     });
     return result;
 }
@@ -194,7 +194,7 @@ read_result read_and_memchr(std::string &bytes) {
 
 bool bench_one(const char *name, std::string bytes) {
     scan_result stream = fastest([&] { return run_stream(extract_emails_from_stream, bytes); });
-    scan_result memory = fastest([&] { return run_text(bytes, add_to_sink); });
+    scan_result memory = fastest([&] { return run_text(bytes, add_address); });
     scan_result no_callback = fastest([&] { return run_text(bytes, nullptr); });
     const match_count matched = fastest([&] { return count_matches(bytes); });
     const read_result read = fastest([&] { return read_and_memchr(bytes); });

@@ -8,24 +8,43 @@
 // question is a rectangle count over two sorted orders, which takes n log n.
 #include <algorithm>
 #include <numeric>
+#include <string_view>
 #include <vector>
 
 #include "job/job_context.h"
 
 namespace {
 
+// The set's keys as text, in the set's order, beside the bytes that name them in the set.
+struct SetKeys {
+  QStringList text;
+  std::vector<std::string_view> bytes;
+  explicit SetKeys(const AddressSet &set) {
+    text.reserve(qsizetype(set.size()));
+    bytes.reserve(set.size());
+    for (const AddressSet::Entry entry : set) {
+      text << QString::fromUtf8(entry.key.data(), qsizetype(entry.key.size()));
+      bytes.push_back(entry.key);
+    }
+  }
+};
+
 // The literal rule, for sets holding an entry without exactly one '@'.
-void drop_embedded_by_joined_text(AddressSet &set) {
-  QStringList keys = set.keys();
-  std::stable_sort(keys.begin(), keys.end(),
-                   [](const QString &a, const QString &b) { return a.size() > b.size(); });
-  const QString joined = QLatin1Char(' ') + keys.join(QLatin1Char(' ')) + QLatin1Char(' ');
-  for (const QString &key : keys) {
+void drop_embedded_by_joined_text(AddressSet &set, const SetKeys &keys) {
+  std::vector<int> order(keys.bytes.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return keys.text[a].size() > keys.text[b].size(); });
+  QStringList sorted;
+  for (int i : order) sorted << keys.text[i];
+  const QString joined = QLatin1Char(' ') + sorted.join(QLatin1Char(' ')) + QLatin1Char(' ');
+  for (int i : order) {
+    const QString &key = keys.text[i];
     const qsizetype at = joined.indexOf(key);
     if (at < 1) continue;
     const qsizetype end = at + key.size();
     if (joined.at(at - 1) != QLatin1Char(' ') || end >= joined.size() || joined.at(end) != QLatin1Char(' '))
-      set[key] = false;
+      set.insert(keys.bytes[size_t(i)], false);
   }
 }
 
@@ -54,14 +73,15 @@ struct Fenwick {
 }  // namespace
 
 void drop_embedded_addresses(AddressSet &set) {
-  const QStringList keys = set.keys();
+  const SetKeys set_keys(set);
+  const QStringList &keys = set_keys.text;
   const int n = int(keys.size());
   const size_t count = keys.size();
   std::vector<QString> reversed_local(count), domain(count);
   for (int i = 0; i < n; ++i) {
     const QString &key = keys[i];
     const qsizetype at = key.indexOf(QLatin1Char('@'));
-    if (at < 0 || key.indexOf(QLatin1Char('@'), at + 1) >= 0) return drop_embedded_by_joined_text(set);
+    if (at < 0 || key.indexOf(QLatin1Char('@'), at + 1) >= 0) return drop_embedded_by_joined_text(set, set_keys);
     QString local = key.left(at);
     std::reverse(local.begin(), local.end());
     reversed_local[size_t(i)] = std::move(local);
@@ -100,5 +120,5 @@ void drop_embedded_addresses(AddressSet &set) {
     inside[size_t(q.entry)] += q.sign * (points.prefix(q.domain_hi) - points.prefix(q.domain_lo));
   }
   for (int i = 0; i < n; ++i)
-    if (inside[size_t(i)] > 1) set[keys[i]] = false;
+    if (inside[size_t(i)] > 1) set.insert(set_keys.bytes[size_t(i)], false);
 }

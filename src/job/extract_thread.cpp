@@ -64,22 +64,21 @@ void ExtractThread::run_job() {
     AddressSet file_set;
     process_file(entry, &file_set, false);
     if (!is_text_like_file(entry.toUtf8().constData())) drop_embedded_addresses(file_set);
-    for (auto it = file_set.cbegin(); it != file_set.cend(); ++it)
-      if (it.value()) job_set.insert(it.key(), true);
+    for (const AddressSet::Entry entry : file_set)
+      if (entry.keep) job_set.insert(entry.key, true);
   }
 
   const double end = seconds_now();
-  const QStringList addresses = job_set.keys();
   emit sig_status_update(QStringLiteral("%1 addresses found in %2 files. Time used: %3 seconds")
-                             .arg(addresses.size())
+                             .arg(job_set.size())
                              .arg(processed_files)
                              .arg(QString::number(end - start, 'f', 1)));
 
   bool ok = true;
-  if (!addresses.isEmpty()) {
+  if (!job_set.isEmpty()) {
     QByteArray chunk = "Email\r\n";
-    for (const QString &address : addresses) {
-      chunk += address.toUtf8();
+    for (const AddressSet::Entry entry : job_set) {
+      chunk.append(entry.key.data(), qsizetype(entry.key.size()));
       chunk += "\r\n";
       if (chunk.size() >= (1 << 16)) {
         ok = ok && write_all(out, chunk);

@@ -22,11 +22,7 @@ void ExtractThread::run() { run_job(); }
 
 int add_address(const char *address, void *context) {
   if (!address || !context) return 0;
-  auto &set = *static_cast<AddressSet *>(context);
-  bool &keep = set[QString::fromUtf8(address)];
-  if (keep) return 0;
-  keep = true;
-  return 1;
+  return static_cast<AddressSet *>(context)->add(address) ? 1 : 0;
 }
 
 QString output_write_error_text(const QString &path, const QString &reason) {

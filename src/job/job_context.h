@@ -1,14 +1,12 @@
 #pragma once
 // State one extraction job shares with the code it drives.
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 #include <atomic>
 #include <cstdint>
 
-// Address -> keep flag. Only drop_embedded_addresses clears a flag.
-using AddressSet = QHash<QString, bool>;
+#include "job/address_set.h"
 
 class ExtractThread : public QThread {
   Q_OBJECT

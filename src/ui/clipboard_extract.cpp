@@ -43,9 +43,9 @@ bool write_clip_file(const QString &path, const AddressSet &addresses) {
     return false;
   }
   QByteArray lines;
-  for (auto it = addresses.cbegin(); it != addresses.cend(); ++it) {
-    if (!it.value()) continue;
-    lines += it.key().toUtf8();
+  for (const AddressSet::Entry entry : addresses) {
+    if (!entry.keep) continue;
+    lines.append(entry.key.data(), qsizetype(entry.key.size()));
     lines += "\r\n";
   }
   const bool ok = file.write(lines) == lines.size() && file.flush();

@@ -10,28 +10,30 @@ namespace {
 // The rule exactly as stated: sort longest first with an exchange sort, join with blanks,
 // drop every entry whose first occurrence is not a whole token.
 AddressSet reference_drop(AddressSet set) {
-  QStringList keys = set.keys();
+  QStringList keys;
+  for (const AddressSet::Entry entry : set) keys << QString::fromUtf8(entry.key.data(), qsizetype(entry.key.size()));
   for (qsizetype i = 0; i < keys.size(); ++i)
     for (qsizetype j = i + 1; j < keys.size(); ++j)
       if (keys[i].size() < keys[j].size()) std::swap(keys[i], keys[j]);
   const QString joined = QLatin1Char(' ') + keys.join(QLatin1Char(' ')) + QLatin1Char(' ');
   for (const QString &key : keys) {
     const qsizetype at = joined.indexOf(key);
-    if (at >= 1 && (joined[at - 1] != QLatin1Char(' ') || joined[at + key.size()] != QLatin1Char(' '))) set[key] = false;
+    if (at >= 1 && (joined[at - 1] != QLatin1Char(' ') || joined[at + key.size()] != QLatin1Char(' ')))
+      set.insert(key.toUtf8().toStdString(), false);
   }
   return set;
 }
 
 AddressSet set_of(std::initializer_list<const char *> keys) {
   AddressSet set;
-  for (const char *k : keys) set.insert(QString::fromUtf8(k), true);
+  for (const char *k : keys) set.insert(k, true);
   return set;
 }
 
 QStringList kept(const AddressSet &set) {
   QStringList out;
-  for (auto it = set.cbegin(); it != set.cend(); ++it)
-    if (it.value()) out << it.key();
+  for (const AddressSet::Entry entry : set)
+    if (entry.keep) out << QString::fromUtf8(entry.key.data(), qsizetype(entry.key.size()));
   out.sort();
   return out;
 }
@@ -41,11 +43,11 @@ TEST(AddressSet, AddAddressCountsOnlyNewOrDroppedEntries) {
   EXPECT_EQ(add_address("anna@harbourview.org", &set), 1);
   EXPECT_EQ(add_address("anna@harbourview.org", &set), 0);
   EXPECT_EQ(set.size(), 1);
-  set[QStringLiteral("anna@harbourview.org")] = false;
+  set.insert("anna@harbourview.org", false);
   EXPECT_EQ(add_address("anna@harbourview.org", &set), 1);
-  EXPECT_TRUE(set.value(QStringLiteral("anna@harbourview.org")));
+  EXPECT_TRUE(set.value("anna@harbourview.org"));
   EXPECT_EQ(add_address("bj\xc3\xb6rn@harbourview.org", &set), 1);
-  EXPECT_TRUE(set.contains(QStringLiteral("bj\u00f6rn@harbourview.org")));
+  EXPECT_TRUE(set.contains(QStringLiteral("bj\u00f6rn@harbourview.org").toStdString()));
 }
 
 TEST(DropEmbeddedAddresses, KeepsLongerAndUnrelatedEntries) {
@@ -87,7 +89,7 @@ TEST(DropEmbeddedAddresses, AgreesWithTheLiteralRuleOnRandomSets) {
   for (int round = 0; round < 400; ++round) {
     AddressSet set;
     const int n = 1 + int(rng.bounded(40));
-    for (int i = 0; i < n; ++i) set.insert(piece(5) + QLatin1Char('@') + piece(6), true);
+    for (int i = 0; i < n; ++i) set.insert((piece(5) + QLatin1Char('@') + piece(6)).toStdString(), true);
     AddressSet fast = set;
     drop_embedded_addresses(fast);
     ASSERT_EQ(kept(fast), kept(reference_drop(set))) << "round " << round;

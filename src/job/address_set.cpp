@@ -1,0 +1,131 @@
+#include "job/address_set.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr size_t kSmallestTable = 16;
+
+uint64_t load_bytes(const char *p, size_t n) {
+  uint64_t word = 0;
+  memcpy(&word, p, n);
+  return word;
+}
+
+uint64_t mix(uint64_t h) {
+  h ^= h >> 32;
+  h *= 0xd6e8feb86659fd93ULL;
+  h ^= h >> 32;
+  return h;
+}
+
+// Slots needed so that count keys fill at most half of them.
+size_t table_size_for(size_t count) {
+  size_t slots = kSmallestTable;
+  while (slots / 2 < count) slots *= 2;
+  return slots;
+}
+
+}  // namespace
+
+AddressSet::AddressSet(std::initializer_list<std::pair<std::string_view, bool>> entries) {
+  reserve(entries.size());
+  for (const auto &[key, keep] : entries) insert(key, keep);
+}
+
+uint64_t AddressSet::hash_of(std::string_view key) {
+  const char *p = key.data();
+  size_t n = key.size();
+  uint64_t h = 0x9e3779b97f4a7c15ULL ^ n;
+  for (; n >= 8; n -= 8, p += 8) h = (h ^ load_bytes(p, 8)) * 0xbf58476d1ce4e5b9ULL;
+  if (n) h = (h ^ load_bytes(p, n)) * 0x94d049bb133111ebULL;
+  return mix(h);
+}
+
+void AddressSet::reserve(size_t count) {
+  const size_t wanted = table_size_for(count);
+  if (wanted > slots_.size()) grow_table(wanted);
+}
+
+uint32_t AddressSet::length_at(size_t offset) const {
+  uint32_t length = 0;
+  memcpy(&length, arena_.data() + offset, sizeof length);
+  return length;
+}
+
+AddressSet::Entry AddressSet::entry_at(size_t offset) const {
+  return {std::string_view(arena_.data() + offset + kHeader, length_at(offset)), keep_at(offset)};
+}
+
+size_t AddressSet::next_record(size_t offset) const {
+  const size_t end = offset + kHeader + length_at(offset);
+  return (end + kAlign - 1) / kAlign * kAlign;
+}
+
+size_t AddressSet::find(std::string_view key, uint64_t hash) const {
+  if (slots_.empty()) return kAbsent;
+  const size_t mask = slots_.size() - 1;
+  const auto tag = static_cast<uint32_t>(hash >> 32);
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot &slot = slots_[i];
+    if (!slot.record) return kAbsent;
+    if (slot.tag != tag) continue;
+    const size_t offset = (size_t(slot.record) - 1) * kAlign;
+    if (length_at(offset) == key.size() && memcmp(arena_.data() + offset + kHeader, key.data(), key.size()) == 0)
+      return offset;
+  }
+}
+
+void AddressSet::place(uint64_t hash, uint32_t record) {
+  const size_t mask = slots_.size() - 1;
+  size_t i = hash & mask;
+  while (slots_[i].record) i = (i + 1) & mask;
+  slots_[i] = {static_cast<uint32_t>(hash >> 32), record};
+}
+
+void AddressSet::grow_table(size_t slot_count) {
+  slots_.assign(slot_count, Slot{});
+  for (size_t offset = 0; offset < arena_.size(); offset = next_record(offset)) {
+    const Entry entry = entry_at(offset);
+    place(hash_of(entry.key), static_cast<uint32_t>(offset / kAlign + 1));
+  }
+}
+
+size_t AddressSet::append(std::string_view key, uint64_t hash, bool keep) {
+  const size_t offset = arena_.size();
+  const size_t end = (offset + kHeader + key.size() + kAlign - 1) / kAlign * kAlign;
+  // A slot names its record with 32 bits; past that (tens of gigabytes of keys) nothing is added.
+  if (offset / kAlign + 1 > UINT32_MAX || key.size() > UINT32_MAX) return kAbsent;
+  if (slots_.size() / 2 < count_ + 1) grow_table(table_size_for(count_ + 1));
+  arena_.resize(end, 0);
+  const auto length = static_cast<uint32_t>(key.size());
+  memcpy(arena_.data() + offset, &length, sizeof length);
+  set_keep(offset, keep);
+  memcpy(arena_.data() + offset + kHeader, key.data(), key.size());
+  place(hash, static_cast<uint32_t>(offset / kAlign + 1));
+  ++count_;
+  return offset;
+}
+
+bool AddressSet::add(std::string_view key) {
+  const uint64_t hash = hash_of(key);
+  const size_t offset = find(key, hash);
+  if (offset == kAbsent) return append(key, hash, true) != kAbsent;
+  if (keep_at(offset)) return false;
+  set_keep(offset, true);
+  return true;
+}
+
+void AddressSet::insert(std::string_view key, bool keep) {
+  const uint64_t hash = hash_of(key);
+  const size_t offset = find(key, hash);
+  if (offset == kAbsent)
+    append(key, hash, keep);
+  else
+    set_keep(offset, keep);
+}
+
+bool AddressSet::value(std::string_view key) const {
+  const size_t offset = find(key, hash_of(key));
+  return offset != kAbsent && keep_at(offset);
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The addresses of a job or of one file: a hash map from the address bytes (UTF-8, exactly as the
+// engine hands them over) to a keep flag, which only drop_embedded_addresses clears. Keys live one
+// after another in a byte arena and an open-addressing table of small slots points into it, so a
+// lookup allocates nothing and a new key costs one copy of its bytes. Enumeration follows the order
+// of first insertion.
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class AddressSet {
+ public:
+  struct Entry {
+    std::string_view key;
+    bool keep = false;
+  };
+
+  class const_iterator {
+   public:
+    Entry operator*() const { return owner_->entry_at(offset_); }
+    const_iterator &operator++() {
+      offset_ = owner_->next_record(offset_);
+      return *this;
+    }
+    bool operator==(const const_iterator &other) const { return offset_ == other.offset_; }
+
+   private:
+    friend class AddressSet;
+    const_iterator(const AddressSet *owner, size_t offset) : owner_(owner), offset_(offset) {}
+    const AddressSet *owner_;
+    size_t offset_;
+  };
+
+  AddressSet() = default;
+  AddressSet(std::initializer_list<std::pair<std::string_view, bool>> entries);
+
+  // Room for count keys without growing the table.
+  void reserve(size_t count);
+  size_t size() const { return count_; }
+  bool isEmpty() const { return count_ == 0; }
+
+  // Sets the keep flag of key to true; true when key was absent or its flag was false.
+  bool add(std::string_view key);
+  // Sets key's flag to keep, adding key when absent.
+  void insert(std::string_view key, bool keep);
+  bool contains(std::string_view key) const { return find(key, hash_of(key)) != kAbsent; }
+  // The keep flag; false when key is absent.
+  bool value(std::string_view key) const;
+
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, arena_.size()}; }
+
+ private:
+  static constexpr size_t kAbsent = SIZE_MAX;
+  // Records are aligned to this many bytes, so a slot can address a large arena with 32 bits.
+  static constexpr size_t kAlign = 8;
+  static constexpr size_t kHeader = 8;  // uint32 length, keep byte, padding
+  struct Slot {
+    uint32_t tag = 0;      // high half of the key's hash
+    uint32_t record = 0;  // record offset / kAlign + 1; 0 = empty
+  };
+
+  static uint64_t hash_of(std::string_view key);
+  // Record offset of key, or kAbsent.
+  size_t find(std::string_view key, uint64_t hash) const;
+  // Adds a record for an absent key and returns its offset.
+  size_t append(std::string_view key, uint64_t hash, bool keep);
+  void grow_table(size_t slot_count);
+  void place(uint64_t hash, uint32_t record);
+
+  Entry entry_at(size_t offset) const;
+  size_t next_record(size_t offset) const;
+  uint32_t length_at(size_t offset) const;
+  void set_keep(size_t offset, bool keep) { arena_[offset + 4] = keep ? 1 : 0; }
+  bool keep_at(size_t offset) const { return arena_[offset + 4] != 0; }
+
+  std::vector<char> arena_;
+  std::vector<Slot> slots_;  // size 0 or a power of two
+  size_t count_ = 0;
+};

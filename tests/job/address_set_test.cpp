@@ -1,0 +1,93 @@
+// The job's address set: byte keys, keep flags, order of first insertion, growth.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "job/address_set.h"
+
+namespace {
+
+std::vector<std::pair<std::string, bool>> entries_of(const AddressSet &set) {
+  std::vector<std::pair<std::string, bool>> out;
+  for (const AddressSet::Entry entry : set) out.emplace_back(std::string(entry.key), entry.keep);
+  return out;
+}
+
+TEST(AddressSet, KeysAreTheExactBytes) {
+  AddressSet set;
+  const std::string with_zero("a\0b@x.org", 9);
+  const std::string keys[] = {"", "a", "anna@harbourview.org", "anna@harbourview.or", "Anna@harbourview.org",
+                              "bj\xc3\xb6rn@x.org", "bj\xf6rn@x.org", with_zero, std::string(300, 'q')};
+  for (const std::string &key : keys) EXPECT_TRUE(set.add(key)) << key;
+  EXPECT_EQ(set.size(), std::size(keys));
+  for (const std::string &key : keys) {
+    EXPECT_TRUE(set.contains(key)) << key;
+    EXPECT_FALSE(set.add(key)) << key;
+  }
+  EXPECT_FALSE(set.contains(std::string_view("a\0c@x.org", 9)));
+  EXPECT_FALSE(set.contains(std::string(299, 'q')));
+  const auto entries = entries_of(set);
+  ASSERT_EQ(entries.size(), std::size(keys));
+  for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i].first, keys[i]);  // order of insertion
+}
+
+TEST(AddressSet, KeepFlags) {
+  AddressSet set{{"kept@x.org", true}, {"dropped@x.org", false}};
+  EXPECT_TRUE(set.value("kept@x.org"));
+  EXPECT_FALSE(set.value("dropped@x.org"));
+  EXPECT_FALSE(set.value("absent@x.org"));
+  EXPECT_TRUE(set.contains("dropped@x.org"));
+  EXPECT_FALSE(set.add("kept@x.org"));
+  EXPECT_TRUE(set.add("dropped@x.org"));  // a dropped entry counts again, and is kept from then on
+  EXPECT_TRUE(set.value("dropped@x.org"));
+  set.insert("kept@x.org", false);
+  EXPECT_FALSE(set.value("kept@x.org"));
+  EXPECT_EQ(set.size(), 2u);
+  const AddressSet copy = set;
+  set.insert("kept@x.org", true);
+  EXPECT_FALSE(copy.value("kept@x.org"));  // a copy owns its entries
+  EXPECT_TRUE(AddressSet().isEmpty());
+  EXPECT_TRUE(AddressSet().begin() == AddressSet().end());
+}
+
+// Random adds, inserts and look-ups against a plain map, through many rounds of growth, with and
+// without room reserved up front; keys share long beginnings and endings, as addresses do.
+TEST(AddressSet, AgreesWithAPlainMapThroughGrowth) {
+  for (const size_t reserved : {size_t(0), size_t(200000)}) {
+    std::mt19937_64 rng(reserved + 7);
+    AddressSet set;
+    set.reserve(reserved);
+    std::unordered_map<std::string, bool> model;
+    std::vector<std::string> order;
+    for (int step = 0; step < 120000; ++step) {
+      const std::string key = "contact." + std::to_string(rng() % 60000) + "@harbourview.org" + std::string(rng() % 3, 'x');
+      const auto op = rng() % 4;
+      const auto found = model.find(key);
+      if (found == model.end()) order.push_back(key);
+      if (op == 0) {
+        const bool keep = rng() % 2;
+        set.insert(key, keep);
+        model[key] = keep;
+      } else if (op == 3) {
+        ASSERT_EQ(set.value(key), found != model.end() && found->second) << key;
+        if (found == model.end()) order.pop_back();
+      } else {
+        const bool expected = found == model.end() || !found->second;
+        ASSERT_EQ(set.add(key), expected) << key;
+        model[key] = true;
+      }
+    }
+    ASSERT_EQ(set.size(), model.size());
+    const auto entries = entries_of(set);
+    ASSERT_EQ(entries.size(), order.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      ASSERT_EQ(entries[i].first, order[i]);
+      ASSERT_EQ(entries[i].second, model[order[i]]) << order[i];
+    }
+  }
+}
+
+}  // namespace

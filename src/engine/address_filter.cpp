@@ -89,39 +89,66 @@ bool ends_with_excluded_domain(string_view address) {
   return trie.matches_end_of(address);
 }
 
-// A list of words grouped by their first byte, so that each position of a text is compared only
-// with the words that can start there; "found" means the text contains one of them.
+// A list of words grouped by their first two bytes, so that each position of a text costs one bit
+// test and only a position where some word's first two bytes stand is compared with those words;
+// "found" means the text contains one of them. A one-byte word has a byte table of its own.
 class WordSet {
  public:
   explicit WordSet(const char *const *list) {
-    // Each word is kept without its first byte, which the bucket already names.
+    bucket_of_pair_.fill(kNoBucket);
     for (; *list; ++list) {
-      const auto first = static_cast<unsigned char>(**list);
-      buckets_[first].emplace_back(*list + 1);
-      starts_word_[first] = 1;
+      const string_view word(*list);
+      if (word.empty()) continue;
+      if (word.size() == 1) {
+        single_byte_[static_cast<unsigned char>(word[0])] = 1;
+        continue;
+      }
+      const uint16_t pair = pair_at(word.data());
+      uint8_t &bucket = bucket_of_pair_[pair];
+      if (bucket == kNoBucket) {
+        bucket = static_cast<uint8_t>(buckets_.size());
+        buckets_.emplace_back();
+      }
+      // Each word is kept without its first two bytes, which the bucket already names.
+      buckets_[bucket].push_back(word.substr(2));
+      pair_bits_[pair / 64] |= uint64_t(1) << (pair % 64);
     }
   }
   // True when the text begins with one of the words.
-  bool starts(string_view text) const {
-    return !text.empty() && starts_at(text, 0);
-  }
+  bool starts(string_view text) const { return !text.empty() && starts_at(text, 0); }
   bool found_in(string_view text) const {
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (starts_word_[static_cast<unsigned char>(text[i])] && starts_at(text, i)) return true;
+    if (text.empty()) return false;
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+      if (single_byte_[static_cast<unsigned char>(text[i])]) return true;
+      const uint16_t pair = pair_at(text.data() + i);
+      if ((pair_bits_[pair / 64] >> (pair % 64)) & 1 && tail_follows(text, i, pair)) return true;
     }
-    return false;
+    return single_byte_[static_cast<unsigned char>(text.back())] != 0;
   }
 
  private:
+  // The fixed lists start with far fewer than 255 different pairs.
+  static constexpr uint8_t kNoBucket = 0xFF;
+  static uint16_t pair_at(const char *p) {
+    return static_cast<uint16_t>(static_cast<unsigned char>(p[0]) << 8 | static_cast<unsigned char>(p[1]));
+  }
   bool starts_at(string_view text, size_t i) const {
-    const string_view rest(text.data() + i + 1, text.size() - i - 1);
-    for (string_view tail : buckets_[static_cast<unsigned char>(text[i])]) {
+    if (single_byte_[static_cast<unsigned char>(text[i])]) return true;
+    if (i + 1 >= text.size()) return false;
+    const uint16_t pair = pair_at(text.data() + i);
+    return bucket_of_pair_[pair] != kNoBucket && tail_follows(text, i, pair);
+  }
+  bool tail_follows(string_view text, size_t i, uint16_t pair) const {
+    const string_view rest(text.data() + i + 2, text.size() - i - 2);
+    for (string_view tail : buckets_[bucket_of_pair_[pair]]) {
       if (begins_with(rest, tail)) return true;
     }
     return false;
   }
-  std::array<std::vector<string_view>, 256> buckets_;
-  std::array<uint8_t, 256> starts_word_{};
+  std::array<uint64_t, 65536 / 64> pair_bits_{};
+  std::array<uint8_t, 65536> bucket_of_pair_{};
+  std::array<uint8_t, 256> single_byte_{};
+  std::vector<std::vector<string_view>> buckets_;
 };
 
 bool contains_excluded_substring(string_view address) {

@@ -7,6 +7,7 @@
 #include "engine/address_filter.h"
 #include "engine/address_scanner.h"
 #include "engine/top_level_labels.h"
+#include "engine/verdict_cache.h"
 
 const char *const address_pattern =
     "[0-9a-z_-][\\w.'&+-]{0,100}@(?:[0-9a-z](?:[0-9a-z-]{0,100}[0-9a-z])?\\.){1,5}[a-z]{1,12}";
@@ -75,7 +76,7 @@ int hand_over(const char *match, size_t length, email_callback callback, void *c
         const char c = match[i];
         candidate[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
-    if (is_illegal_email_lowercased(candidate)) return 0;
+    if (filter_verdict_cached(candidate, length)) return 0;
     if (!callback) return 1;
     return callback(candidate, context) ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 // the same rule number for every generated candidate.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include "engine/address_filter.h"
 #include "engine/filter_tables.h"
+#include "engine/verdict_cache.h"
 #include "reference_filter.h"
 
 namespace {
@@ -67,14 +69,27 @@ TEST(AddressFilterDifferential, SameRuleAsTheLiteralRules) {
   std::mt19937_64 rng(20240611);
   size_t accepted = 0;
   std::vector<int> per_rule(18, 0);
+  std::vector<std::pair<std::string, int>> seen;
   for (int i = 0; i < 400000; ++i) {
     std::string text = candidate(rng, pool);
-    // Each candidate twice in a row and once later: a cached verdict must be the verdict.
     const int expected = reference_filter::is_illegal_email_lowercased(text.c_str());
     ASSERT_EQ(is_illegal_email_lowercased(text.c_str()), expected) << text;
-    ASSERT_EQ(is_illegal_email_lowercased(text.c_str()), expected) << text;
+    // Through the verdict cache as the matcher calls it: twice in a row (the second a hit), and
+    // again among many others that have taken or shared its slot since.
+    char buffer[46] = {};
+    if (text.size() <= 40 && text.find('\0') == std::string::npos) {
+      memcpy(buffer, text.data(), text.size());
+      ASSERT_EQ(filter_verdict_cached(buffer, text.size()), expected) << text;
+      ASSERT_EQ(filter_verdict_cached(buffer, text.size()), expected) << text;
+      if (i % 7 == 0) seen.push_back({text, expected});
+    }
     accepted += expected == 0;
     ++per_rule[size_t(expected)];
+  }
+  for (const auto &[text, expected] : seen) {
+    char buffer[46] = {};
+    memcpy(buffer, text.data(), text.size());
+    ASSERT_EQ(filter_verdict_cached(buffer, text.size()), expected) << text;
   }
   // The generator reaches every rule (1 to 17) and acceptance.
   for (int rule = 1; rule <= 17; ++rule) EXPECT_GT(per_rule[size_t(rule)], 0) << "rule " << rule;

@@ -1,0 +1,54 @@
+#include "engine/verdict_cache.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "engine/address_filter.h"
+
+namespace {
+
+constexpr size_t kKeyBytes = 40;  // the longest candidate the matcher hands over
+constexpr size_t kSlotCount = size_t(1) << 16;
+
+struct Slot {
+    uint8_t length = 0;  // 0: empty
+    int8_t verdict = 0;
+    char bytes[kKeyBytes];
+};
+
+// The whole 40-byte key; the zeros past the candidate make a fixed-size hash and compare exact.
+uint64_t hash_of(const char *key) {
+    uint64_t h = 0x9e3779b97f4a7c15ULL;
+    for (size_t i = 0; i < kKeyBytes; i += 8) {
+        uint64_t word;
+        memcpy(&word, key + i, 8);
+        h = (h ^ word) * 0xbf58476d1ce4e5b9ULL;
+        h ^= h >> 31;
+    }
+    return h;
+}
+
+thread_local std::unique_ptr<Slot[]> slots;
+thread_local bool allocation_failed = false;
+
+}  // namespace
+
+int filter_verdict_cached(const char *candidate, size_t length) {
+    if (length < 9 || length > kKeyBytes) return is_illegal_email_lowercased(candidate);
+    if (!slots) {
+        if (!allocation_failed) slots.reset(new (std::nothrow) Slot[kSlotCount]);
+        if (!slots) {
+            allocation_failed = true;
+            return is_illegal_email_lowercased(candidate);
+        }
+    }
+    Slot &slot = slots[hash_of(candidate) & (kSlotCount - 1)];
+    if (slot.length == length && memcmp(slot.bytes, candidate, kKeyBytes) == 0) return slot.verdict;
+    const int verdict = is_illegal_email_lowercased(candidate);
+    slot.length = static_cast<uint8_t>(length);
+    slot.verdict = static_cast<int8_t>(verdict);
+    memcpy(slot.bytes, candidate, kKeyBytes);
+    return verdict;
+}

@@ -1,0 +1,9 @@
+#pragma once
+// The filter's verdict on a candidate is a function of its bytes alone, and the same addresses come
+// back again and again in real mail; so each thread keeps the latest verdicts in a fixed table,
+// one per slot (a new candidate replaces whatever held its slot): under 3 MiB per thread.
+#include <cstddef>
+
+// is_illegal_email_lowercased(candidate), remembered. candidate holds length bytes (9 to 40) and
+// zeros after them up to at least 40 bytes.
+int filter_verdict_cached(const char *candidate, size_t length);

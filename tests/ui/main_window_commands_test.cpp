@@ -1,4 +1,5 @@
 #include "fake_system.h"
+#include "named_child.h"
 #include "job/job_context.h"
 #include "prompt_recorder.h"
 #include "support/test_support.h"
@@ -34,9 +35,7 @@ class CommandsTest : public testing::Test {
  protected:
   template <class T>
   T *child(const char *name) {
-    T *found = window->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_TRUE(found) << name;
-    return found;
+    return named_child<T>(window.get(), name);
   }
   QPushButton *button(const char *name) { return child<QPushButton>(name); }
   QAction *action(const char *name) { return child<QAction>(name); }

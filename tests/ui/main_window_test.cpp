@@ -1,5 +1,6 @@
 #include "app/run_flags.h"
 #include "fake_system.h"
+#include "named_child.h"
 #include "ui/main_window.h"
 
 #include <QAbstractItemView>
@@ -37,9 +38,7 @@ class MainWindowTest : public testing::Test {
  protected:
   template <class T>
   T *child(const char *name) {
-    T *found = window->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_TRUE(found) << name;
-    return found;
+    return named_child<T>(window.get(), name);
   }
   QAction *action(const char *name) { return child<QAction>(name); }
   QWidget *widget(const char *name) { return child<QWidget>(name); }

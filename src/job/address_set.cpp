@@ -65,7 +65,7 @@ size_t AddressSet::next_record(size_t offset) const {
 size_t AddressSet::find(std::string_view key, uint64_t hash) const {
   if (slots_.empty()) return kAbsent;
   const size_t mask = slots_.size() - 1;
-  const auto tag = static_cast<uint32_t>(hash >> 32);
+  const auto tag = static_cast<uint32_t>(hash);
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot &slot = slots_[i];
     if (!slot.record) return kAbsent;
@@ -80,15 +80,14 @@ void AddressSet::place(uint64_t hash, uint32_t record) {
   const size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
   while (slots_[i].record) i = (i + 1) & mask;
-  slots_[i] = {static_cast<uint32_t>(hash >> 32), record};
+  slots_[i] = {static_cast<uint32_t>(hash), record};
 }
 
 void AddressSet::grow_table(size_t slot_count) {
-  slots_.assign(slot_count, Slot{});
-  for (size_t offset = 0; offset < arena_.size(); offset = next_record(offset)) {
-    const Entry entry = entry_at(offset);
-    place(hash_of(entry.key), static_cast<uint32_t>(offset / kAlign + 1));
-  }
+  std::vector<Slot> old(slot_count);
+  old.swap(slots_);
+  for (const Slot &slot : old)
+    if (slot.record) place(slot.tag, slot.record);
 }
 
 size_t AddressSet::append(std::string_view key, uint64_t hash, bool keep) {
@@ -96,7 +95,12 @@ size_t AddressSet::append(std::string_view key, uint64_t hash, bool keep) {
   const size_t end = (offset + kHeader + key.size() + kAlign - 1) / kAlign * kAlign;
   // A slot names its record with 32 bits; past that (tens of gigabytes of keys) nothing is added.
   if (offset / kAlign + 1 > UINT32_MAX || key.size() > UINT32_MAX) return kAbsent;
-  if (slots_.size() / 2 < count_ + 1) grow_table(table_size_for(count_ + 1));
+  if (slots_.size() / 2 < count_ + 1) {
+    // A slot keeps the low 32 bits of the hash, which place it again on growth: no bigger table.
+    const size_t wanted = table_size_for(count_ + 1);
+    if (wanted > size_t(UINT32_MAX) + 1) return kAbsent;
+    grow_table(wanted);
+  }
   arena_.resize(end, 0);
   const auto length = static_cast<uint32_t>(key.size());
   memcpy(arena_.data() + offset, &length, sizeof length);

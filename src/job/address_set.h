@@ -2,7 +2,7 @@
 // The addresses of a job or of one file: a hash map from the address bytes (UTF-8, exactly as the
 // engine hands them over) to a keep flag, which only drop_embedded_addresses clears. Keys live one
 // after another in a byte arena and an open-addressing table of small slots points into it, so a
-// lookup allocates nothing and a new key costs one copy of its bytes. Enumeration follows the order
+// lookup allocates nothing, a new key costs one copy of its bytes, and growth never re-reads a key. Enumeration follows the order
 // of first insertion.
 #include <cstddef>
 #include <cstdint>
@@ -59,7 +59,7 @@ class AddressSet {
   static constexpr size_t kAlign = 8;
   static constexpr size_t kHeader = 8;  // uint32 length, keep byte, padding
   struct Slot {
-    uint32_t tag = 0;      // high half of the key's hash
+    uint32_t tag = 0;     // low half of the key's hash: growth re-places a slot without its key
     uint32_t record = 0;  // record offset / kAlign + 1; 0 = empty
   };
 

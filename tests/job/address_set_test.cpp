@@ -54,7 +54,8 @@ TEST(AddressSet, KeepFlags) {
 }
 
 // Random adds, inserts and look-ups against a plain map, through many rounds of growth, with and
-// without room reserved up front; keys share long beginnings and endings, as addresses do.
+// without room reserved up front; keys share long beginnings and endings, as addresses do, and some
+// are longer than a slot holds.
 TEST(AddressSet, AgreesWithAPlainMapThroughGrowth) {
   for (const size_t reserved : {size_t(0), size_t(200000)}) {
     std::mt19937_64 rng(reserved + 7);
@@ -63,7 +64,9 @@ TEST(AddressSet, AgreesWithAPlainMapThroughGrowth) {
     std::unordered_map<std::string, bool> model;
     std::vector<std::string> order;
     for (int step = 0; step < 120000; ++step) {
-      const std::string key = "contact." + std::to_string(rng() % 60000) + "@harbourview.org" + std::string(rng() % 3, 'x');
+      // Mostly short keys; a third of the tails carry keys across the 48 bytes kept in a slot.
+      const size_t tail = rng() % 3 == 0 ? 10 + rng() % 60 : rng() % 3;
+      const std::string key = "contact." + std::to_string(rng() % 60000) + "@harbourview.org" + std::string(tail, 'x');
       const auto op = rng() % 4;
       const auto found = model.find(key);
       if (found == model.end()) order.push_back(key);

@@ -253,6 +253,17 @@ int main(int argc, char **argv) {
         {"random bytes", bench_corpus::random_bytes},
         {"text without @", bench_corpus::text_without_at},
     };
+    // "bench_engine MIB INPUT N": only the whole in-memory path, N times, for a profiler.
+    const int repeat = argc > 3 ? atoi(argv[3]) : 0;
+    if (repeat > 0) {
+        for (const auto &input : inputs) {
+            if (only != input.name) continue;
+            const std::string bytes = input.make(size);
+            for (int i = 0; i < repeat; ++i)
+                printf("%-14s %4zu %7.0f\n", input.name, mib, mb_per_s(bytes.size(), run_text(bytes, add_address).seconds));
+        }
+        return 0;
+    }
     bool all_same = true;
     for (const auto &input : inputs)
         if (only.empty() || only == input.name) all_same &= bench_one(input.name, input.make(size));

@@ -4,13 +4,14 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "engine/address_filter.h"
 
 namespace {
 
 constexpr size_t kKeyBytes = 40;  // the longest candidate the matcher hands over
-constexpr size_t kSlotCount = size_t(1) << 16;
+constexpr size_t kSlotCount = size_t(1) << 17;
 
 struct Slot {
     uint8_t length = 0;  // 0: empty
@@ -44,9 +45,16 @@ int filter_verdict_cached(const char *candidate, size_t length) {
             return is_illegal_email_lowercased(candidate);
         }
     }
-    Slot &slot = slots[hash_of(candidate) & (kSlotCount - 1)];
-    if (slot.length == length && memcmp(slot.bytes, candidate, kKeyBytes) == 0) return slot.verdict;
+    // Two ways per set, the latest verdict first: a new candidate pushes out the older of the two.
+    Slot *set = &slots[hash_of(candidate) & (kSlotCount - 2)];
+    if (set[0].length == length && memcmp(set[0].bytes, candidate, kKeyBytes) == 0) return set[0].verdict;
+    if (set[1].length == length && memcmp(set[1].bytes, candidate, kKeyBytes) == 0) {
+        std::swap(set[0], set[1]);
+        return set[0].verdict;
+    }
     const int verdict = is_illegal_email_lowercased(candidate);
+    set[1] = set[0];
+    Slot &slot = set[0];
     slot.length = static_cast<uint8_t>(length);
     slot.verdict = static_cast<int8_t>(verdict);
     memcpy(slot.bytes, candidate, kKeyBytes);

@@ -1,7 +1,7 @@
 #pragma once
 // The filter's verdict on a candidate is a function of its bytes alone, and the same addresses come
-// back again and again in real mail; so each thread keeps the latest verdicts in a fixed table,
-// one per slot (a new candidate replaces whatever held its slot): under 3 MiB per thread.
+// back again and again in real mail; so each thread keeps the latest verdicts in a fixed table of
+// two-way sets (a new candidate replaces the older verdict of its set): about 5.5 MiB per thread.
 #include <cstddef>
 
 // is_illegal_email_lowercased(candidate), remembered. candidate holds length bytes (9 to 40) and

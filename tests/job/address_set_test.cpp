@@ -64,7 +64,7 @@ TEST(AddressSet, AgreesWithAPlainMapThroughGrowth) {
     std::unordered_map<std::string, bool> model;
     std::vector<std::string> order;
     for (int step = 0; step < 120000; ++step) {
-      // Mostly short keys; a third of the tails carry keys across the 48 bytes kept in a slot.
+      // Mostly short keys; a third of the tails make keys of 40 to 100 bytes.
       const size_t tail = rng() % 3 == 0 ? 10 + rng() % 60 : rng() % 3;
       const std::string key = "contact." + std::to_string(rng() % 60000) + "@harbourview.org" + std::string(tail, 'x');
       const auto op = rng() % 4;

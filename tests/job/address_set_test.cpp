@@ -55,7 +55,7 @@ TEST(AddressSet, KeepFlags) {
 
 // Random adds, inserts and look-ups against a plain map, through many rounds of growth, with and
 // without room reserved up front; keys share long beginnings and endings, as addresses do, and some
-// are longer than a slot holds.
+// are up to 100 bytes long.
 TEST(AddressSet, AgreesWithAPlainMapThroughGrowth) {
   for (const size_t reserved : {size_t(0), size_t(200000)}) {
     std::mt19937_64 rng(reserved + 7);

@@ -8,7 +8,7 @@ packages=(
   libpcre2-dev zlib1g-dev libssl-dev
   libarchive-dev libpoppler-cpp-dev libgsf-1-dev
   catdoc
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev
   python3 xvfb xauth
   zip unzip p7zip-full bzip2 gzip ghostscript poppler-utils
 )

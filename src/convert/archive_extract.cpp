@@ -18,6 +18,10 @@
 
 namespace {
 
+// What one created file or folder is charged against the unpack budget: a disk block.
+constexpr int64_t kEntryDiskCost = 4096;
+
+
 // libarchive may report a run of unreadable headers; past this many in a row the
 // archive is taken as unreadable rather than looped over.
 constexpr int kMaxFailedHeadersInARow = 64;
@@ -60,6 +64,9 @@ bool is_ours_and_private(const struct stat &info) {
 
 // Opens (creating when missing) one folder below parent, never through a link.
 Descriptor open_subfolder(int parent, const std::string &name) {
+  Descriptor existing(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (existing.valid()) return existing;
+  if (!unpack_budget_take(kEntryDiskCost)) return Descriptor();
   if (mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) return Descriptor();
   return Descriptor(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
@@ -200,6 +207,8 @@ void extract_entries(archive *reader, int folder_fd, const QString &folder_path,
       open_subfolder(parent.get(), name);
       continue;
     }
+    // Even an empty file takes room: an archive of countless empty entries must meet the budget too.
+    if (!unpack_budget_take(kEntryDiskCost)) return;
     // Replaced, not written through: whatever was there goes first.
     unlinkat(parent.get(), name.c_str(), 0);
     Descriptor file(openat(parent.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));

@@ -239,6 +239,16 @@ TEST_F(ArchiveUnpack, UnpackingStopsWhereTheBudgetEnds) {
   EXPECT_EQ(read_file(folder() + "/zeros.bin"), QByteArray(size, '\0'));
 }
 
+TEST_F(ArchiveUnpack, ManyEmptyEntriesMeetTheBudgetToo) {
+  unpack_budget_reset(64 * 4096);
+  ASSERT_TRUE(unzip_folder(archive("zip_many_empty_entries.zip"), folder()));
+  EXPECT_TRUE(unpack_budget_exhausted());
+  const Tree unpacked = tree_of(folder());
+  EXPECT_GT(unpacked.size(), 20u);  // the 20 folders and the first files
+  EXPECT_LE(unpacked.size(), 64u);
+  expect_nothing_outside();
+}
+
 TEST(EntryPathParts, KeepsOnlyNamesInsideTheFolder) {
   using Parts = std::vector<std::string>;
   const struct {

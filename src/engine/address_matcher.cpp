@@ -68,17 +68,71 @@ const shared_patterns &patterns() {
     return *compiled;
 }
 
-// Lower-cases one match that passed the top-level check into the candidate buffer, runs the
-// filter and hands it to the callback; 1 when it counts.
-int hand_over(const char *match, size_t length, email_callback callback, void *context) {
-    char candidate[kCandidateBufferSize] = {};
+void lower_into(const char *match, size_t length, char *candidate) {
     for (size_t i = 0; i < length; ++i) {
         const char c = match[i];
         candidate[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
+}
+
+// Lower-cases one match that passed the top-level check into the candidate buffer, runs the
+// filter and hands it to the callback; 1 when it counts.
+int hand_over(const char *match, size_t length, email_callback callback, void *context) {
+    char candidate[kCandidateBufferSize] = {};
+    lower_into(match, length, candidate);
     if (filter_verdict_cached(candidate, length)) return 0;
     if (!callback) return 1;
     return callback(candidate, context) ? 1 : 0;
+}
+
+struct prefetch_entry {
+    std::atomic<email_callback> callback{nullptr};
+    std::atomic<email_prefetch> prefetch{nullptr};
+};
+constexpr size_t kPrefetchEntries = 8;
+prefetch_entry prefetch_registry[kPrefetchEntries];
+std::atomic<size_t> prefetch_entries_used{0};
+
+email_prefetch prefetch_for(email_callback callback) {
+    if (!callback) return nullptr;
+    const size_t used = prefetch_entries_used.load(std::memory_order_acquire);
+    for (size_t i = 0; i < used && i < kPrefetchEntries; ++i)
+        if (prefetch_registry[i].callback.load(std::memory_order_acquire) == callback)
+            return prefetch_registry[i].prefetch.load(std::memory_order_relaxed);
+    return nullptr;
+}
+
+// Consecutive candidates are judged and handed over a batch at a time, so the cache misses of
+// their verdict slots (and, through the prefetch hook, of the receiver's tables) overlap instead
+// of being paid one address after another. Order and counts are those of one at a time.
+constexpr size_t kBatch = 16;
+
+struct candidate_batch {
+    char bytes[kBatch][kCandidateBufferSize];
+    uint8_t lengths[kBatch];
+    size_t size = 0;
+};
+
+int hand_over_batch(candidate_batch &batch, email_callback callback, email_prefetch prefetch, void *context) {
+    uint64_t hashes[kBatch];
+    for (size_t i = 0; i < batch.size; ++i) {
+        hashes[i] = verdict_hash(batch.bytes[i]);
+        prefetch_verdict(hashes[i]);
+    }
+    size_t accepted[kBatch];
+    size_t accepted_count = 0;
+    for (size_t i = 0; i < batch.size; ++i)
+        if (!filter_verdict_cached(batch.bytes[i], batch.lengths[i], hashes[i])) accepted[accepted_count++] = i;
+    batch.size = 0;
+    if (!callback) return static_cast<int>(accepted_count);
+    if (prefetch) {
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t k = 0; k < accepted_count; ++k)
+                prefetch(batch.bytes[accepted[k]], batch.lengths[accepted[k]], pass, context);
+    }
+    int count = 0;
+    for (size_t k = 0; k < accepted_count; ++k) count += callback(batch.bytes[accepted[k]], context) ? 1 : 0;
+    return count;
 }
 
 void report_matching_error(int code) { fprintf(stdout, "Matching error %d\n", code); }
@@ -115,14 +169,22 @@ int scan_step_by_step(const pcre2_code *address_re, const pcre2_code *top_level_
 // The shared patterns: the same matches found '@' by '@', the top-level check as a label lookup.
 int scan_with_shared_patterns(const shared_patterns &shared, const char *text, size_t length,
                               email_callback callback, void *context) {
+    const email_prefetch prefetch = prefetch_for(callback);
+    candidate_batch batch;
     int count = 0;
     address_match match;
     for (size_t from = 0; find_next_address(text, length, from, &match); from = match.end) {
         const size_t match_length = match.end - match.start;
         if (match_length > kLongestCandidate) continue;
         if (!shared.labels.accepts(text + match.start, match_length)) continue;
-        count += hand_over(text + match.start, match_length, callback, context);
+        // Zeros after the bytes up to the buffer's end, as the filter and the verdict key expect.
+        char *const candidate = batch.bytes[batch.size];
+        memset(candidate, 0, kCandidateBufferSize);
+        lower_into(text + match.start, match_length, candidate);
+        batch.lengths[batch.size++] = static_cast<uint8_t>(match_length);
+        if (batch.size == kBatch) count += hand_over_batch(batch, callback, prefetch, context);
     }
+    if (batch.size) count += hand_over_batch(batch, callback, prefetch, context);
     return count;
 }
 
@@ -162,6 +224,15 @@ private:
 thread_local chunk_buffer::thread_slot chunk_buffer::slot_;
 
 }  // namespace
+
+void set_email_prefetch(email_callback callback, email_prefetch prefetch) {
+    if (!callback || !prefetch) return;
+    const size_t slot = prefetch_entries_used.load(std::memory_order_relaxed);
+    if (slot >= kPrefetchEntries) return;
+    prefetch_registry[slot].prefetch.store(prefetch, std::memory_order_relaxed);
+    prefetch_registry[slot].callback.store(callback, std::memory_order_release);
+    prefetch_entries_used.store(slot + 1, std::memory_order_release);
+}
 
 pcre2_code *compile_regex(const char *pattern, int case_sensitive, int dot_all) {
     if (!pattern || !*pattern) return nullptr;

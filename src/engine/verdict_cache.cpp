@@ -36,7 +36,23 @@ thread_local bool allocation_failed = false;
 
 }  // namespace
 
+uint64_t verdict_hash(const char *candidate) { return hash_of(candidate); }
+
+void prefetch_verdict(uint64_t hash) {
+    if (!slots) return;
+    // A set spans two or three cache lines.
+    const char *set = reinterpret_cast<const char *>(&slots[hash & (kSlotCount - 2)]);
+    __builtin_prefetch(set);
+    __builtin_prefetch(set + 64);
+    __builtin_prefetch(set + 2 * sizeof(Slot) - 1);
+}
+
 int filter_verdict_cached(const char *candidate, size_t length) {
+    if (length < 9 || length > kKeyBytes) return is_illegal_email_lowercased(candidate);
+    return filter_verdict_cached(candidate, length, hash_of(candidate));
+}
+
+int filter_verdict_cached(const char *candidate, size_t length, uint64_t hash) {
     if (length < 9 || length > kKeyBytes) return is_illegal_email_lowercased(candidate);
     if (!slots) {
         if (!allocation_failed) slots.reset(new (std::nothrow) Slot[kSlotCount]);
@@ -46,7 +62,7 @@ int filter_verdict_cached(const char *candidate, size_t length) {
         }
     }
     // Two ways per set, the latest verdict first: a new candidate pushes out the older of the two.
-    Slot *set = &slots[hash_of(candidate) & (kSlotCount - 2)];
+    Slot *set = &slots[hash & (kSlotCount - 2)];
     if (set[0].length == length && memcmp(set[0].bytes, candidate, kKeyBytes) == 0) return set[0].verdict;
     if (set[1].length == length && memcmp(set[1].bytes, candidate, kKeyBytes) == 0) {
         std::swap(set[0], set[1]);

@@ -3,7 +3,15 @@
 // back again and again in real mail; so each thread keeps the latest verdicts in a fixed table of
 // two-way sets (a new candidate replaces the older verdict of its set): about 5.5 MiB per thread.
 #include <cstddef>
+#include <cstdint>
 
 // is_illegal_email_lowercased(candidate), remembered. candidate holds length bytes (9 to 40) and
 // zeros after them up to at least 40 bytes.
 int filter_verdict_cached(const char *candidate, size_t length);
+
+// The same split in two, so that a run of candidates can start loading their slots before the first
+// is judged: the hash of a candidate (same layout as above), a prefetch of its set, and the verdict
+// given the hash.
+uint64_t verdict_hash(const char *candidate);
+void prefetch_verdict(uint64_t hash);
+int filter_verdict_cached(const char *candidate, size_t length, uint64_t hash);

@@ -1,12 +1,25 @@
 #include "job/job_context.h"
 
+#include <string_view>
 #include <utility>
+
+#include "engine/engine_callbacks.h"
 
 std::atomic<int> stop_flag{0};
 ExtractThread *current_job = nullptr;
 
 namespace {
 thread_local ExtractThread *running_job = nullptr;
+
+void prefetch_address(const char *address, size_t length, int pass, void *context) {
+  if (address && context) static_cast<const AddressSet *>(context)->prefetch(std::string_view(address, length), pass);
+}
+
+// The engine tells add_address's set what is coming, so its lookups overlap.
+const bool prefetch_registered = [] {
+  set_email_prefetch(add_address, prefetch_address);
+  return true;
+}();
 }
 
 ExtractThread *job_on_this_thread() { return running_job; }

@@ -126,9 +126,8 @@ int hand_over_batch(candidate_batch &batch, email_callback callback, email_prefe
     batch.size = 0;
     if (!callback) return static_cast<int>(accepted_count);
     if (prefetch) {
-        for (int pass = 0; pass < 2; ++pass)
-            for (size_t k = 0; k < accepted_count; ++k)
-                prefetch(batch.bytes[accepted[k]], batch.lengths[accepted[k]], pass, context);
+        for (size_t k = 0; k < accepted_count; ++k)
+            prefetch(batch.bytes[accepted[k]], batch.lengths[accepted[k]], context);
     }
     int count = 0;
     for (size_t k = 0; k < accepted_count; ++k) count += callback(batch.bytes[accepted[k]], context) ? 1 : 0;

@@ -10,10 +10,9 @@ using email_callback = int (*)(const char *address, void *context);
 using progress_callback = void (*)(uint64_t bytes_read, int count);
 
 // Optional companion of an email_callback: told of each accepted address (length bytes, not
-// NUL-terminated, alive only during the call) in two passes (pass 0, then pass 1) shortly before
-// the callback receives it, so the receiver can start loading the memory it will touch. It must
+// NUL-terminated, alive only during the call) shortly before the callback receives it, so the receiver can start loading the memory it will touch. It must
 // change nothing the callback's result depends on.
-using email_prefetch = void (*)(const char *address, size_t length, int pass, void *context);
+using email_prefetch = void (*)(const char *address, size_t length, void *context);
 // Registers prefetch for callback, process-wide (a handful of entries at most; later ones are
 // ignored), before any thread scans: registrations are not meant to race one another. The engine
 // looks it up once per scanned text.

@@ -134,23 +134,6 @@ bool AddressSet::value(std::string_view key) const {
   return offset != kAbsent && keep_at(offset);
 }
 
-void AddressSet::prefetch(std::string_view key, int pass) const {
-  if (slots_.empty()) return;
-  const uint64_t hash = hash_of(key);
-  const size_t mask = slots_.size() - 1;
-  const size_t first = hash & mask;
-  if (pass == 0) {
-    __builtin_prefetch(&slots_[first]);
-    return;
-  }
-  // The first slot with the key's tag among the few that share its cache line, if any.
-  const auto tag = static_cast<uint32_t>(hash);
-  for (size_t i = first, tries = 0; tries < 4; i = (i + 1) & mask, ++tries) {
-    const Slot &slot = slots_[i];
-    if (!slot.record) return;
-    if (slot.tag == tag) {
-      __builtin_prefetch(arena_.data() + (size_t(slot.record) - 1) * kAlign);
-      return;
-    }
-  }
+void AddressSet::prefetch(std::string_view key) const {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[hash_of(key) & (slots_.size() - 1)]);
 }

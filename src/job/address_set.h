@@ -47,9 +47,9 @@ class AddressSet {
   // Sets key's flag to keep, adding key when absent.
   void insert(std::string_view key, bool keep);
   bool contains(std::string_view key) const { return find(key, hash_of(key)) != kAbsent; }
-  // Starts loading what add(key) will read: pass 0 its slot, pass 1 (once the slot has arrived)
-  // the record that slot names. Changes nothing.
-  void prefetch(std::string_view key, int pass) const;
+  // Starts loading the slot add(key) will read first. Changes nothing. (Prefetching the record
+  // as well waits for the slot and measured slower.)
+  void prefetch(std::string_view key) const;
   // The keep flag; false when key is absent.
   bool value(std::string_view key) const;
 

@@ -11,8 +11,8 @@ ExtractThread *current_job = nullptr;
 namespace {
 thread_local ExtractThread *running_job = nullptr;
 
-void prefetch_address(const char *address, size_t length, int pass, void *context) {
-  if (address && context) static_cast<const AddressSet *>(context)->prefetch(std::string_view(address, length), pass);
+void prefetch_address(const char *address, size_t length, void *context) {
+  if (address && context) static_cast<const AddressSet *>(context)->prefetch(std::string_view(address, length));
 }
 
 // The engine tells add_address's set what is coming, so its lookups overlap.

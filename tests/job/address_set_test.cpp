@@ -6,7 +6,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/address_matcher.h"
 #include "job/address_set.h"
+#include "job/job_context.h"
 
 namespace {
 
@@ -90,6 +92,40 @@ TEST(AddressSet, AgreesWithAPlainMapThroughGrowth) {
       ASSERT_EQ(entries[i].first, order[i]);
       ASSERT_EQ(entries[i].second, model[order[i]]) << order[i];
     }
+  }
+}
+
+// add_address comes with a prefetch hook that the engine calls in batches before handing
+// addresses over; the set it fills must be exactly what a plain callback sees.
+int collect_first_seen(const char *address, void *context) {
+  auto *seen = static_cast<std::vector<std::string> *>(context);
+  for (const std::string &s : *seen)
+    if (s == address) return 0;
+  seen->emplace_back(address);
+  return 1;
+}
+
+TEST(AddressSet, FilledThroughTheEngineAsAPlainCallbackSeesIt) {
+  std::mt19937 random(11);
+  std::string text;
+  for (int i = 0; i < 3000; ++i) {
+    // Repeats, runs longer than one batch, and addresses split by a single separator.
+    text += "mailbox" + std::to_string(random() % 500) + "@harbour" + std::to_string(random() % 7) + ".org";
+    text += (random() % 3 == 0) ? " " : " and more words, ";
+  }
+  AddressSet set;
+  set.reserve(200000);
+  std::vector<std::string> plain;
+  const int through_set = extract_emails_from_text(text.data(), static_cast<int64_t>(text.size()), add_address, &set);
+  const int through_plain =
+      extract_emails_from_text(text.data(), static_cast<int64_t>(text.size()), collect_first_seen, &plain);
+  ASSERT_GT(plain.size(), 100u);
+  EXPECT_EQ(through_set, through_plain);
+  const auto entries = entries_of(set);
+  ASSERT_EQ(entries.size(), plain.size());
+  for (size_t i = 0; i < plain.size(); ++i) {
+    EXPECT_EQ(entries[i].first, plain[i]);
+    EXPECT_TRUE(entries[i].second);
   }
 }
 

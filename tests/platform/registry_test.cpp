@@ -3,16 +3,9 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-namespace {
+#include "utf16_bytes.h"
 
-QByteArray utf16le(const QString &text) {
-  QByteArray bytes;
-  for (QChar c : text) {
-    bytes.append(char(c.unicode() & 0xFF));
-    bytes.append(char(c.unicode() >> 8));
-  }
-  return bytes;
-}
+namespace {
 
 struct RegistryGuard {
   ~RegistryGuard() { set_registry_lookup({}); }

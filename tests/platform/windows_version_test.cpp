@@ -3,16 +3,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "utf16_bytes.h"
 
-QByteArray utf16le(const QString &text) {
-  QByteArray bytes;
-  for (QChar c : text) {
-    bytes.append(char(c.unicode() & 0xFF));
-    bytes.append(char(c.unicode() >> 8));
-  }
-  return bytes + QByteArray(2, '\0');
-}
+namespace {
 
 struct SystemGuard {
   ~SystemGuard() {
@@ -32,7 +25,7 @@ int code_for(int major, int minor, const char *build_number, const char *current
                        : name == "CurrentVersion"   ? current_version
                                                     : nullptr;
     if (!text) return none;
-    return std::optional<RegistryValue>(RegistryValue{RegistryType::string, utf16le(QString::fromLatin1(text))});
+    return std::optional<RegistryValue>(RegistryValue{RegistryType::string, utf16le(QString::fromLatin1(text)) + QByteArray(2, '\0')});
   });
   return windows_version_code();
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/address_filter.h"
+#include "engine/address_hash.h"
 #include "engine/address_scanner.h"
 #include "engine/top_level_labels.h"
 #include "engine/verdict_cache.h"
@@ -85,27 +86,27 @@ int hand_over(const char *match, size_t length, email_callback callback, void *c
     return callback(candidate, context) ? 1 : 0;
 }
 
-struct prefetch_entry {
+struct receiver_entry {
     std::atomic<email_callback> callback{nullptr};
-    std::atomic<email_prefetch> prefetch{nullptr};
+    std::atomic<const email_receiver *> receiver{nullptr};
 };
-constexpr size_t kPrefetchEntries = 8;
-prefetch_entry prefetch_registry[kPrefetchEntries];
-std::atomic<size_t> prefetch_entries_used{0};
+constexpr size_t kReceiverEntries = 8;
+receiver_entry receiver_registry[kReceiverEntries];
+std::atomic<size_t> receiver_entries_used{0};
 
-email_prefetch prefetch_for(email_callback callback) {
+const email_receiver *receiver_for(email_callback callback) {
     if (!callback) return nullptr;
-    const size_t used = prefetch_entries_used.load(std::memory_order_acquire);
-    for (size_t i = 0; i < used && i < kPrefetchEntries; ++i)
-        if (prefetch_registry[i].callback.load(std::memory_order_acquire) == callback)
-            return prefetch_registry[i].prefetch.load(std::memory_order_relaxed);
+    const size_t used = receiver_entries_used.load(std::memory_order_acquire);
+    for (size_t i = 0; i < used && i < kReceiverEntries; ++i)
+        if (receiver_registry[i].callback.load(std::memory_order_acquire) == callback)
+            return receiver_registry[i].receiver.load(std::memory_order_relaxed);
     return nullptr;
 }
 
-// Consecutive candidates are judged and handed over a batch at a time, so the cache misses of
-// their verdict slots (and, through the prefetch hook, of the receiver's tables) overlap instead
-// of being paid one address after another. Order and counts are those of one at a time.
-constexpr size_t kBatch = 16;
+// Consecutive candidates are judged and handed over a batch at a time, in stages, so the cache
+// misses of their table slots overlap instead of being paid one address after another. Order and
+// counts are those of one at a time.
+constexpr size_t kBatch = 32;
 
 struct candidate_batch {
     char bytes[kBatch][kCandidateBufferSize];
@@ -113,24 +114,36 @@ struct candidate_batch {
     size_t size = 0;
 };
 
-int hand_over_batch(candidate_batch &batch, email_callback callback, email_prefetch prefetch, void *context) {
-    uint64_t hashes[kBatch];
-    for (size_t i = 0; i < batch.size; ++i) {
-        hashes[i] = verdict_hash(batch.bytes[i]);
-        prefetch_verdict(hashes[i]);
-    }
-    size_t accepted[kBatch];
-    size_t accepted_count = 0;
-    for (size_t i = 0; i < batch.size; ++i)
-        if (!filter_verdict_cached(batch.bytes[i], batch.lengths[i], hashes[i])) accepted[accepted_count++] = i;
+// With a receiver, a candidate it already holds (the same address seen before in this set) costs
+// one lookup: a later candidate of the batch can only add to what the receiver holds, so asking
+// before handing the earlier ones over gives the same answers.
+int hand_over_batch(candidate_batch &batch, email_callback callback, const email_receiver *receiver, void *context) {
+    const size_t size = batch.size;
     batch.size = 0;
-    if (!callback) return static_cast<int>(accepted_count);
-    if (prefetch) {
-        for (size_t k = 0; k < accepted_count; ++k)
-            prefetch(batch.bytes[accepted[k]], batch.lengths[accepted[k]], context);
+    uint64_t hashes[kBatch];
+    size_t pending[kBatch];
+    size_t pending_count = 0;
+    for (size_t i = 0; i < size; ++i) hashes[i] = address_hash(batch.bytes[i], batch.lengths[i]);
+    if (receiver) {
+        for (size_t i = 0; i < size; ++i) receiver->prefetch(hashes[i], 0, context);
+        for (size_t i = 0; i < size; ++i) receiver->prefetch(hashes[i], 1, context);
+        for (size_t i = 0; i < size; ++i)
+            if (!receiver->holds(batch.bytes[i], batch.lengths[i], hashes[i], context)) pending[pending_count++] = i;
+    } else {
+        for (size_t i = 0; i < size; ++i) pending[pending_count++] = i;
     }
+    for (size_t k = 0; k < pending_count; ++k) prefetch_verdict(hashes[pending[k]]);
     int count = 0;
-    for (size_t k = 0; k < accepted_count; ++k) count += callback(batch.bytes[accepted[k]], context) ? 1 : 0;
+    for (size_t k = 0; k < pending_count; ++k) {
+        const size_t i = pending[k];
+        if (filter_verdict_cached(batch.bytes[i], batch.lengths[i], hashes[i])) continue;
+        if (!callback)
+            ++count;
+        else if (receiver)
+            count += receiver->receive(batch.bytes[i], batch.lengths[i], hashes[i], context) ? 1 : 0;
+        else
+            count += callback(batch.bytes[i], context) ? 1 : 0;
+    }
     return count;
 }
 
@@ -168,7 +181,7 @@ int scan_step_by_step(const pcre2_code *address_re, const pcre2_code *top_level_
 // The shared patterns: the same matches found '@' by '@', the top-level check as a label lookup.
 int scan_with_shared_patterns(const shared_patterns &shared, const char *text, size_t length,
                               email_callback callback, void *context) {
-    const email_prefetch prefetch = prefetch_for(callback);
+    const email_receiver *const receiver = receiver_for(callback);
     candidate_batch batch;
     int count = 0;
     address_match match;
@@ -181,9 +194,9 @@ int scan_with_shared_patterns(const shared_patterns &shared, const char *text, s
         memset(candidate, 0, kCandidateBufferSize);
         lower_into(text + match.start, match_length, candidate);
         batch.lengths[batch.size++] = static_cast<uint8_t>(match_length);
-        if (batch.size == kBatch) count += hand_over_batch(batch, callback, prefetch, context);
+        if (batch.size == kBatch) count += hand_over_batch(batch, callback, receiver, context);
     }
-    if (batch.size) count += hand_over_batch(batch, callback, prefetch, context);
+    if (batch.size) count += hand_over_batch(batch, callback, receiver, context);
     return count;
 }
 
@@ -224,13 +237,13 @@ thread_local chunk_buffer::thread_slot chunk_buffer::slot_;
 
 }  // namespace
 
-void set_email_prefetch(email_callback callback, email_prefetch prefetch) {
-    if (!callback || !prefetch) return;
-    const size_t slot = prefetch_entries_used.load(std::memory_order_relaxed);
-    if (slot >= kPrefetchEntries) return;
-    prefetch_registry[slot].prefetch.store(prefetch, std::memory_order_relaxed);
-    prefetch_registry[slot].callback.store(callback, std::memory_order_release);
-    prefetch_entries_used.store(slot + 1, std::memory_order_release);
+void set_email_receiver(email_callback callback, const email_receiver *receiver) {
+    if (!callback || !receiver || !receiver->prefetch || !receiver->holds || !receiver->receive) return;
+    const size_t slot = receiver_entries_used.load(std::memory_order_relaxed);
+    if (slot >= kReceiverEntries) return;
+    receiver_registry[slot].receiver.store(receiver, std::memory_order_relaxed);
+    receiver_registry[slot].callback.store(callback, std::memory_order_release);
+    receiver_entries_used.store(slot + 1, std::memory_order_release);
 }
 
 pcre2_code *compile_regex(const char *pattern, int case_sensitive, int dot_all) {

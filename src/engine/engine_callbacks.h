@@ -9,11 +9,21 @@ using email_callback = int (*)(const char *address, void *context);
 // Bytes read so far and the count so far; called at most once per chunk of a large file.
 using progress_callback = void (*)(uint64_t bytes_read, int count);
 
-// Optional companion of an email_callback: told of each accepted address (length bytes, not
-// NUL-terminated, alive only during the call) shortly before the callback receives it, so the receiver can start loading the memory it will touch. It must
-// change nothing the callback's result depends on.
-using email_prefetch = void (*)(const char *address, size_t length, void *context);
-// Registers prefetch for callback, process-wide (a handful of entries at most; later ones are
-// ignored), before any thread scans: registrations are not meant to race one another. The engine
-// looks it up once per scanned text.
-void set_email_prefetch(email_callback callback, email_prefetch prefetch);
+// Optional fast lane beside an email_callback, for a receiver that keeps addresses in a hash table
+// keyed by address_hash (address_hash.h). Addresses are length bytes, not NUL-terminated, alive
+// only during the call. The engine works through a run of candidates in stages, so the memory
+// misses of one candidate overlap those of the next.
+struct email_receiver {
+    // Starts loading what a lookup of hash reads: stage 0 the table slot, stage 1 (after stage 0
+    // had time to land) what that slot points to. Changes nothing.
+    void (*prefetch)(uint64_t hash, int stage, void *context);
+    // True only when handing address over would change nothing and count 0; the engine then
+    // skips both the filter and the callback, whatever the filter would say.
+    bool (*holds)(const char *address, size_t length, uint64_t hash, void *context);
+    // Does exactly what the callback does with address, given its hash.
+    int (*receive)(const char *address, size_t length, uint64_t hash, void *context);
+};
+// Registers receiver (a static object) for callback, process-wide (a handful of entries at most;
+// later ones are ignored), before any thread scans: registrations are not meant to race one
+// another. The engine looks it up once per scanned text.
+void set_email_receiver(email_callback callback, const email_receiver *receiver);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/address_filter.h"
+#include "engine/address_hash.h"
 
 namespace {
 
@@ -19,24 +20,10 @@ struct Slot {
     char bytes[kKeyBytes];
 };
 
-// The whole 40-byte key; the zeros past the candidate make a fixed-size hash and compare exact.
-uint64_t hash_of(const char *key) {
-    uint64_t h = 0x9e3779b97f4a7c15ULL;
-    for (size_t i = 0; i < kKeyBytes; i += 8) {
-        uint64_t word;
-        memcpy(&word, key + i, 8);
-        h = (h ^ word) * 0xbf58476d1ce4e5b9ULL;
-        h ^= h >> 31;
-    }
-    return h;
-}
-
 thread_local std::unique_ptr<Slot[]> slots;
 thread_local bool allocation_failed = false;
 
 }  // namespace
-
-uint64_t verdict_hash(const char *candidate) { return hash_of(candidate); }
 
 void prefetch_verdict(uint64_t hash) {
     if (!slots) return;
@@ -49,7 +36,7 @@ void prefetch_verdict(uint64_t hash) {
 
 int filter_verdict_cached(const char *candidate, size_t length) {
     if (length < 9 || length > kKeyBytes) return is_illegal_email_lowercased(candidate);
-    return filter_verdict_cached(candidate, length, hash_of(candidate));
+    return filter_verdict_cached(candidate, length, address_hash(candidate, length));
 }
 
 int filter_verdict_cached(const char *candidate, size_t length, uint64_t hash) {

@@ -10,8 +10,7 @@
 int filter_verdict_cached(const char *candidate, size_t length);
 
 // The same split in two, so that a run of candidates can start loading their slots before the first
-// is judged: the hash of a candidate (same layout as above), a prefetch of its set, and the verdict
-// given the hash.
-uint64_t verdict_hash(const char *candidate);
+// is judged: a prefetch of the set of address_hash(candidate, length), and the verdict given that
+// hash.
 void prefetch_verdict(uint64_t hash);
 int filter_verdict_cached(const char *candidate, size_t length, uint64_t hash);

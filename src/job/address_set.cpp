@@ -2,22 +2,11 @@
 
 #include <cstring>
 
+#include "engine/address_hash.h"
+
 namespace {
 
 constexpr size_t kSmallestTable = 16;
-
-uint64_t load_bytes(const char *p, size_t n) {
-  uint64_t word = 0;
-  memcpy(&word, p, n);
-  return word;
-}
-
-uint64_t mix(uint64_t h) {
-  h ^= h >> 32;
-  h *= 0xd6e8feb86659fd93ULL;
-  h ^= h >> 32;
-  return h;
-}
 
 // Slots needed so that count keys fill at most half of them.
 size_t table_size_for(size_t count) {
@@ -33,14 +22,7 @@ AddressSet::AddressSet(std::initializer_list<std::pair<std::string_view, bool>> 
   for (const auto &[key, keep] : entries) insert(key, keep);
 }
 
-uint64_t AddressSet::hash_of(std::string_view key) {
-  const char *p = key.data();
-  size_t n = key.size();
-  uint64_t h = 0x9e3779b97f4a7c15ULL ^ n;
-  for (; n >= 8; n -= 8, p += 8) h = (h ^ load_bytes(p, 8)) * 0xbf58476d1ce4e5b9ULL;
-  if (n) h = (h ^ load_bytes(p, n)) * 0x94d049bb133111ebULL;
-  return mix(h);
-}
+uint64_t AddressSet::hash_of(std::string_view key) { return address_hash(key.data(), key.size()); }
 
 void AddressSet::reserve(size_t count) {
   const size_t wanted = table_size_for(count);
@@ -111,8 +93,7 @@ size_t AddressSet::append(std::string_view key, uint64_t hash, bool keep) {
   return offset;
 }
 
-bool AddressSet::add(std::string_view key) {
-  const uint64_t hash = hash_of(key);
+bool AddressSet::add(std::string_view key, uint64_t hash) {
   const size_t offset = find(key, hash);
   if (offset == kAbsent) return append(key, hash, true) != kAbsent;
   if (keep_at(offset)) return false;
@@ -134,6 +115,21 @@ bool AddressSet::value(std::string_view key) const {
   return offset != kAbsent && keep_at(offset);
 }
 
-void AddressSet::prefetch(std::string_view key) const {
-  if (!slots_.empty()) __builtin_prefetch(&slots_[hash_of(key) & (slots_.size() - 1)]);
+bool AddressSet::holds(std::string_view key, uint64_t hash) const {
+  const size_t offset = find(key, hash);
+  return offset != kAbsent && keep_at(offset);
+}
+
+void AddressSet::prefetch_slot(uint64_t hash) const {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+}
+
+void AddressSet::prefetch_record(uint64_t hash) const {
+  if (slots_.empty()) return;
+  const Slot &slot = slots_[hash & (slots_.size() - 1)];
+  if (slot.record && slot.tag == static_cast<uint32_t>(hash)) {
+    const char *record = arena_.data() + (size_t(slot.record) - 1) * kAlign;
+    __builtin_prefetch(record);
+    __builtin_prefetch(record + kHeader + 40);  // the far end of the longest address the engine hands over
+  }
 }

@@ -42,14 +42,21 @@ class AddressSet {
   size_t size() const { return count_; }
   bool isEmpty() const { return count_ == 0; }
 
+  // The hash every lookup of key uses (address_hash); the calls below that take it skip hashing.
+  static uint64_t hash_of(std::string_view key);
+
   // Sets the keep flag of key to true; true when key was absent or its flag was false.
-  bool add(std::string_view key);
+  bool add(std::string_view key) { return add(key, hash_of(key)); }
+  bool add(std::string_view key, uint64_t hash);
+  // True when add(key) would change nothing: key is present with its keep flag set.
+  bool holds(std::string_view key, uint64_t hash) const;
   // Sets key's flag to keep, adding key when absent.
   void insert(std::string_view key, bool keep);
   bool contains(std::string_view key) const { return find(key, hash_of(key)) != kAbsent; }
-  // Starts loading the slot add(key) will read first. Changes nothing. (Prefetching the record
-  // as well waits for the slot and measured slower.)
-  void prefetch(std::string_view key) const;
+  // Start loading what a lookup of hash reads: its first slot, and (once that slot is in the
+  // cache) the record it names. Change nothing.
+  void prefetch_slot(uint64_t hash) const;
+  void prefetch_record(uint64_t hash) const;
   // The keep flag; false when key is absent.
   bool value(std::string_view key) const;
 
@@ -66,7 +73,6 @@ class AddressSet {
     uint32_t record = 0;  // record offset / kAlign + 1; 0 = empty
   };
 
-  static uint64_t hash_of(std::string_view key);
   // Record offset of key, or kAbsent.
   size_t find(std::string_view key, uint64_t hash) const;
   // Adds a record for an absent key and returns its offset.

@@ -11,16 +11,32 @@ ExtractThread *current_job = nullptr;
 namespace {
 thread_local ExtractThread *running_job = nullptr;
 
-void prefetch_address(const char *address, size_t length, void *context) {
-  if (address && context) static_cast<const AddressSet *>(context)->prefetch(std::string_view(address, length));
+void prefetch_in_set(uint64_t hash, int stage, void *context) {
+  const auto *set = static_cast<const AddressSet *>(context);
+  if (!set) return;
+  if (stage == 0)
+    set->prefetch_slot(hash);
+  else
+    set->prefetch_record(hash);
 }
 
-// The engine tells add_address's set what is coming, so its lookups overlap.
-const bool prefetch_registered = [] {
-  set_email_prefetch(add_address, prefetch_address);
+bool set_holds(const char *address, size_t length, uint64_t hash, void *context) {
+  return context && static_cast<const AddressSet *>(context)->holds(std::string_view(address, length), hash);
+}
+
+int add_hashed(const char *address, size_t length, uint64_t hash, void *context) {
+  if (!address || !context) return 0;
+  return static_cast<AddressSet *>(context)->add(std::string_view(address, length), hash) ? 1 : 0;
+}
+
+// add_address's fast lane: the engine hashes each address once, asks the set whether it is
+// already there, and loads the set's memory ahead of time.
+const email_receiver set_receiver{prefetch_in_set, set_holds, add_hashed};
+const bool receiver_registered = [] {
+  set_email_receiver(add_address, &set_receiver);
   return true;
 }();
-}
+}  // namespace
 
 ExtractThread *job_on_this_thread() { return running_job; }
 

@@ -95,37 +95,38 @@ TEST(AddressSet, AgreesWithAPlainMapThroughGrowth) {
   }
 }
 
-// add_address comes with a prefetch hook that the engine calls in batches before handing
-// addresses over; the set it fills must be exactly what a plain callback sees.
-int collect_first_seen(const char *address, void *context) {
-  auto *seen = static_cast<std::vector<std::string> *>(context);
-  for (const std::string &s : *seen)
-    if (s == address) return 0;
-  seen->emplace_back(address);
-  return 1;
-}
+// add_address comes with a fast lane: the engine hashes each address once, loads the set's
+// memory in batches and skips addresses the set already holds with their keep flag set. Whatever
+// the set held before, the result must be what the plain callback makes of it.
+int add_address_plainly(const char *address, void *context) { return add_address(address, context); }
 
-TEST(AddressSet, FilledThroughTheEngineAsAPlainCallbackSeesIt) {
+TEST(AddressSet, FilledThroughTheEngineAsThePlainCallbackFillsIt) {
   std::mt19937 random(11);
   std::string text;
   for (int i = 0; i < 3000; ++i) {
-    // Repeats, runs longer than one batch, and addresses split by a single separator.
-    text += "mailbox" + std::to_string(random() % 500) + "@harbour" + std::to_string(random() % 7) + ".org";
+    // Repeats, runs longer than one batch, addresses the filter drops, split by one separator.
+    const char *local = random() % 9 == 0 ? "noreply" : random() % 9 == 0 ? "bounce" : "mailbox";
+    text += local + std::to_string(random() % 500) + "@harbour" + std::to_string(random() % 7) + ".org";
     text += (random() % 3 == 0) ? " " : " and more words, ";
+    if (i == 1500) text += "mailbox9@harbour2.org mailbox7@harbour3.org bounce12@harbour1.org ";
   }
-  AddressSet set;
-  set.reserve(200000);
-  std::vector<std::string> plain;
-  const int through_set = extract_emails_from_text(text.data(), static_cast<int64_t>(text.size()), add_address, &set);
-  const int through_plain =
-      extract_emails_from_text(text.data(), static_cast<int64_t>(text.size()), collect_first_seen, &plain);
-  ASSERT_GT(plain.size(), 100u);
-  EXPECT_EQ(through_set, through_plain);
-  const auto entries = entries_of(set);
-  ASSERT_EQ(entries.size(), plain.size());
-  for (size_t i = 0; i < plain.size(); ++i) {
-    EXPECT_EQ(entries[i].first, plain[i]);
-    EXPECT_TRUE(entries[i].second);
+  const AddressSet before_cases[] = {
+      {},
+      // Held and kept (one of them dropped by the filter), held but not kept, and unrelated.
+      {{"mailbox7@harbour3.org", true}, {"bounce12@harbour1.org", true}, {"mailbox9@harbour2.org", false},
+       {"bounce3@harbour4.org", false}, {"someone@elsewhere.net", false}},
+  };
+  for (const AddressSet &before : before_cases) {
+    AddressSet fast = before, plain = before;
+    fast.reserve(200000);
+    const auto size = static_cast<int64_t>(text.size());
+    const int through_fast_lane = extract_emails_from_text(text.data(), size, add_address, &fast);
+    const int through_plain = extract_emails_from_text(text.data(), size, add_address_plainly, &plain);
+    ASSERT_GT(plain.size(), 100u);
+    EXPECT_EQ(through_fast_lane, through_plain);
+    EXPECT_EQ(entries_of(fast), entries_of(plain));
+    // Dropped addresses never enter, except those the set held before.
+    EXPECT_EQ(fast.contains("bounce12@harbour1.org"), before.contains("bounce12@harbour1.org"));
   }
 }
 

@@ -37,6 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             matches.emplace_back(match.start, match.end);
     }
     if (matches != expected_matches) abort();
+    if (size >= 6) {
+        // Every kind of the scanner this processor can run.
+        for (scanner_kind kind : {scanner_kind::avx512, scanner_kind::sse2, scanner_kind::byte_loops}) {
+            std::vector<std::pair<size_t, size_t>> by_kind;
+            address_match match;
+            bool available = false;
+            for (size_t from = 0; find_next_address_using(kind, text, size, from, &match, &available); from = match.end)
+                by_kind.emplace_back(match.start, match.end);
+            if (available && by_kind != expected_matches) abort();
+        }
+    }
 
     if (size >= 9) {
         const int count = extract_emails_from_text(text, length, collect, &found);

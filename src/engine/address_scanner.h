@@ -20,3 +20,10 @@ struct address_match {
 
 // The first match in text[0, length) that starts at or after from; false when there is none.
 bool find_next_address(const char *text, size_t length, size_t from, address_match *match);
+
+// The same search with one given kind of vector instructions, so each can be tested on a machine
+// that has the others; *available (may be null) says whether this processor has them (false, no
+// match, when not).
+enum class scanner_kind { avx512, sse2, byte_loops };
+bool find_next_address_using(scanner_kind kind, const char *text, size_t length, size_t from, address_match *match,
+                             bool *available = nullptr);

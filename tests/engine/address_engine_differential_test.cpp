@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -48,8 +49,13 @@ public:
 
     std::string next() {
         std::string text;
+        // Filler before and after puts the '@' at every distance from the text's ends, so the
+        // scanner's 64-byte windows meet runs that cross their edges.
+        const bool padded = pick(2) == 0;
+        if (padded) filler(text);
         const int pieces = 1 + pick(5);
         for (int i = 0; i < pieces; ++i) append_piece(text);
+        if (padded) filler(text);
         if (pick(4) == 0)
             for (char &c : text)
                 if (pick(3) == 0 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
@@ -63,6 +69,12 @@ private:
     size_t edge_length(std::initializer_list<size_t> edges, size_t small) {
         if (pick(3) != 0) return 1 + pick(small);
         return edges.begin()[pick(edges.size())];
+    }
+
+    void filler(std::string &text) {
+        static const char *const kAlphabets[] = {" ,\n", "abz09_-.'&+", "abz09-", "ab.", "xyz"};
+        const char *alphabet = kAlphabets[pick(std::size(kAlphabets))];
+        for (size_t i = pick(100); i > 0; --i) text += from(alphabet);
     }
 
     void local_run(std::string &text, size_t length) {
@@ -169,6 +181,19 @@ differential_tally compare_texts(uint64_t seed, size_t cases) {
             address_match match;
             for (size_t from = 0; find_next_address(text.data(), text.size(), from, &match); from = match.end)
                 matches.emplace_back(match.start, match.end);
+            // Every kind of the scanner this processor can run, not only the one chosen for it.
+            for (scanner_kind kind : {scanner_kind::avx512, scanner_kind::sse2, scanner_kind::byte_loops}) {
+                match_list by_kind;
+                bool available = false;
+                for (size_t from = 0;
+                     find_next_address_using(kind, text.data(), text.size(), from, &match, &available);
+                     from = match.end)
+                    by_kind.emplace_back(match.start, match.end);
+                if (available && by_kind != expected_matches)
+                    tally.failures.push_back("scanner kind " + std::to_string(int(kind)) + ", seed " +
+                                             std::to_string(seed) + " case " + std::to_string(n) + ": \"" +
+                                             printable(text) + "\"");
+            }
         }
         // Texts under 9 bytes never reach the loop through the text entry.
         const int count = text.size() >= 9 ? extract_emails_from_text(text.data(), length, collect, &found)

@@ -1,5 +1,6 @@
 #include "engine/address_matcher.h"
 
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -42,7 +43,7 @@ constexpr int64_t kSmallestScannedText = 6;
 constexpr size_t kSmallestScannedChunk = 7;
 constexpr int64_t kSmallestTextEntry = 9;
 constexpr size_t kLongestCandidate = 40;
-constexpr size_t kCandidateBufferSize = 46;
+constexpr size_t kCandidateBufferSize = 48;  // the longest candidate and zeros, in whole words
 
 // No byte of an address is 36 or below, so a chunk that ends on one never splits an address.
 bool ends_chunk(int byte) { return byte >= 9 && byte <= 36; }
@@ -73,6 +74,35 @@ void lower_into(const char *match, size_t length, char *candidate) {
     for (size_t i = 0; i < length; ++i) {
         const char c = match[i];
         candidate[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+}
+
+// ASCII capitals of eight bytes at once, each byte on its own: no carry crosses a byte, since the
+// sums stay below 256.
+uint64_t lower_word(uint64_t word) {
+    constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    const uint64_t low_bits = word & ~highs;
+    const uint64_t from_a = low_bits + (0x80 - 'A') * ones;      // high bit: byte >= 'A'
+    const uint64_t past_z = low_bits + (0x80 - 'Z' - 1) * ones;  // high bit: byte > 'Z'
+    const uint64_t capitals = (from_a ^ past_z) & ~word & highs;
+    return word | capitals >> 2;
+}
+
+// The match lower-cased into a candidate buffer, zeros after it up to the buffer's end, as the
+// filter and the verdict key expect. room: how many bytes from match may be read.
+void copy_lowered(const char *match, size_t length, size_t room, char *candidate) {
+    // The word masks below keep a word's first bytes, which are its low ones on little-endian machines.
+    if (room < kCandidateBufferSize || std::endian::native != std::endian::little) {
+        memset(candidate, 0, kCandidateBufferSize);
+        lower_into(match, length, candidate);
+        return;
+    }
+    for (size_t i = 0; i < kCandidateBufferSize; i += 8) {
+        uint64_t word;
+        memcpy(&word, match + i, 8);
+        if (i + 8 > length) word = i >= length ? 0 : word & (~uint64_t(0) >> (8 * (i + 8 - length)));
+        word = lower_word(word);
+        memcpy(candidate + i, &word, 8);
     }
 }
 
@@ -188,11 +218,9 @@ int scan_with_shared_patterns(const shared_patterns &shared, const char *text, s
     for (size_t from = 0; find_next_address(text, length, from, &match); from = match.end) {
         const size_t match_length = match.end - match.start;
         if (match_length > kLongestCandidate) continue;
-        if (!shared.labels.accepts(text + match.start, match_length)) continue;
-        // Zeros after the bytes up to the buffer's end, as the filter and the verdict key expect.
-        char *const candidate = batch.bytes[batch.size];
-        memset(candidate, 0, kCandidateBufferSize);
-        lower_into(text + match.start, match_length, candidate);
+        // The text after the match's last dot is its final label.
+        if (!shared.labels.accepts_label(text + match.final_label, match.end - match.final_label)) continue;
+        copy_lowered(text + match.start, match_length, length - match.start, batch.bytes[batch.size]);
         batch.lengths[batch.size++] = static_cast<uint8_t>(match_length);
         if (batch.size == kBatch) count += hand_over_batch(batch, callback, receiver, context);
     }

@@ -49,7 +49,7 @@ size_t local_part_start(const char *text, size_t from, size_t at) {
 }
 
 // Where a match through the '@' at `at` ends, or 0 when the bytes after it hold no domain.
-size_t domain_end(const char *text, size_t length, size_t at) {
+size_t domain_end(const char *text, size_t length, size_t at, size_t *final_start) {
     // after_dot[k] is the offset just past the dot of label k + 1.
     size_t after_dot[kMostLabels];
     size_t labels = 0;
@@ -68,7 +68,10 @@ size_t domain_end(const char *text, size_t length, size_t at) {
         const size_t limit = length - final_label > kLongestFinalLabel ? final_label + kLongestFinalLabel : length;
         size_t end = final_label;
         while (end < limit && has(text[end], letter)) ++end;
-        if (end > final_label) return end;
+        if (end > final_label) {
+            *final_start = final_label;
+            return end;
+        }
     }
     return 0;
 }
@@ -106,7 +109,7 @@ inline size_t local_part_start_in(const local_masks &m, size_t from, size_t at) 
 }
 
 // domain_end given the masks of the 64 bytes after the '@' (at + 65 <= length).
-inline size_t domain_end_in(const domain_masks &m, size_t at) {
+inline size_t domain_end_in(const domain_masks &m, size_t at, size_t *final_start) {
     size_t after_dot[kMostLabels];
     size_t labels = 0;
     size_t label = 0;  // window index
@@ -127,7 +130,10 @@ inline size_t domain_end_in(const domain_masks &m, size_t at) {
         const uint64_t stops = ~m.letters & (~uint64_t(0) << final_label);
         size_t end = stops ? static_cast<size_t>(__builtin_ctzll(stops)) : kWindow;
         if (end > final_label + kLongestFinalLabel) end = final_label + kLongestFinalLabel;
-        if (end > final_label) return at + 1 + end;
+        if (end > final_label) {
+            *final_start = at + 1 + final_label;
+            return at + 1 + end;
+        }
     }
     return 0;
 }
@@ -246,8 +252,9 @@ __attribute__((always_inline)) inline bool find_next_address_with(const char *te
         if (Windows::has_windows && at >= kWindow) start = local_part_start_in(Windows::local_of(text + at - kWindow), from, at);
         if (start == kUnknown) start = local_part_start(text, from, at);
         if (start == at) continue;
-        if (Windows::has_windows && length - at > kWindow) end = domain_end_in(Windows::domain_of(text + at + 1), at);
-        if (end == kUnknown) end = domain_end(text, length, at);
+        if (Windows::has_windows && length - at > kWindow)
+            end = domain_end_in(Windows::domain_of(text + at + 1), at, &match->final_label);
+        if (end == kUnknown) end = domain_end(text, length, at, &match->final_label);
         if (end == 0) continue;
         match->start = start;
         match->end = end;

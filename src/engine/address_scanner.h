@@ -10,12 +10,14 @@
 // '@' depends only on the bytes after it: each domain label is the whole run of [0-9a-z-] up to its
 // dot, the repeat takes as many labels as it can (at most five) and gives them back one by one
 // until a letter follows the last dot taken, and the final label takes up to 12 letters. Each '@'
-// is found with memchr; nothing outside [at - 101, at + 528) is read for it.
+// is found in place or with memchr; nothing outside [at - 101, at + 528) is read for it, and
+// nothing outside the text at all.
 #include <cstddef>
 
 struct address_match {
     size_t start = 0;
     size_t end = 0;
+    size_t final_label = 0;  // where the letters after the match's last dot begin
 };
 
 // The first match in text[0, length) that starts at or after from; false when there is none.

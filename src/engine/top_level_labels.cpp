@@ -70,6 +70,10 @@ bool top_level_labels::accepts(const char *candidate, size_t length) const {
     size_t label = length;
     while (label > 0 && candidate[label - 1] != '.') --label;
     if (label == 0) return false;
-    const uint64_t key = label_key(candidate + label, length - label, kLongestLabel);
+    return accepts_label(candidate + label, length - label);
+}
+
+bool top_level_labels::accepts_label(const char *label, size_t length) const {
+    const uint64_t key = label_key(label, length, kLongestLabel);
     return key != 0 && contains(key);
 }

@@ -14,6 +14,8 @@ public:
 
     // True when the text after the last dot of candidate[0, length) is one of the labels.
     bool accepts(const char *candidate, size_t length) const;
+    // True when label[0, length) is one of the labels.
+    bool accepts_label(const char *label, size_t length) const;
 
 private:
     static constexpr size_t kSlots = 2048;

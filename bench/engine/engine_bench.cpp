@@ -9,7 +9,8 @@
 //   read + memchr  the bytes read through a FILE in 16 MiB chunks, each searched with memchr: the
 //                  floor of any stream reader
 //   rg             rg -o -i -a <address pattern> <file> (the file in the page cache), when installed
-// Fast columns are the best of three runs. The addresses go into the job's address set through the
+// Fast columns are the best of three runs, each with the filter's verdict cache emptied first (a
+// run starts as a job does, knowing no address). The addresses go into the job's address set through the
 // job's own callback (add_address), as in a job; the engine's and the reference's counts and the
 // order of everything handed over must agree. Raw matches are the address pattern's matches over
 // the whole text before any check, beside rg's output lines.
@@ -33,6 +34,7 @@
 #include "engine/address_matcher.h"
 #include "engine/address_scanner.h"
 #include "engine/top_level_labels.h"
+#include "engine/verdict_cache.h"
 #include "job/job_context.h"
 #include "job/job_limits.h"
 #include "reference_loop.h"
@@ -84,6 +86,7 @@ using stream_entry = int (*)(FILE *, email_callback, void *, progress_callback, 
 
 scan_result run_stream(stream_entry entry, std::string &bytes, email_callback callback = add_address) {
     scan_result result;
+    clear_verdict_cache();
     FILE *file = fmemopen(bytes.data(), bytes.size(), "rb");
     if (!file) return result;
     void *const context = context_for(callback, result.sink);
@@ -94,6 +97,7 @@ scan_result run_stream(stream_entry entry, std::string &bytes, email_callback ca
 
 scan_result run_text(const std::string &bytes, email_callback callback) {
     scan_result result;
+    clear_verdict_cache();
     void *const context = context_for(callback, result.sink);
     result.seconds = seconds_of([&] {
         result.count = extract_emails_from_text(bytes.data(), static_cast<int64_t>(bytes.size()), callback, context);

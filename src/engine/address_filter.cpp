@@ -1,5 +1,6 @@
 #include "address_filter.h"
 
+#include "byte_positions.h"
 #include "filter_tables.h"
 #include "util/file_io.h"
 
@@ -10,6 +11,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -39,29 +44,46 @@ class EndingTrie {
  public:
   explicit EndingTrie(const char *const *list) {
     symbol_.fill(kNoSymbol);
-    nodes_.emplace_back();
+    std::vector<full_node> full(1);
     for (; *list; ++list) {
       const string_view entry(*list);
       uint16_t node = 0;
       for (auto it = entry.rbegin(); it != entry.rend(); ++it) {
         const uint8_t sym = symbol_for(*it);
-        if (!nodes_[node].next[sym]) {
-          nodes_.emplace_back();
-          nodes_[node].next[sym] = static_cast<uint16_t>(nodes_.size() - 1);
+        if (!full[node].next[sym]) {
+          full.emplace_back();
+          full[node].next[sym] = static_cast<uint16_t>(full.size() - 1);
         }
-        node = nodes_[node].next[sym];
+        node = full[node].next[sym];
       }
-      nodes_[node].ends_entry = true;
+      full[node].ends_entry = true;
+    }
+    // Most nodes have one child: they keep it inline, and only the others a table of their own,
+    // so the walk stays within a few kilobytes.
+    nodes_.resize(full.size());
+    for (size_t i = 0; i < full.size(); ++i) {
+      node &n = nodes_[i];
+      n.ends_entry = full[i].ends_entry;
+      const auto children = std::count_if(full[i].next.begin(), full[i].next.end(), [](uint16_t c) { return c != 0; });
+      if (children == 1) {
+        const auto only = std::find_if(full[i].next.begin(), full[i].next.end(), [](uint16_t c) { return c != 0; });
+        n.only_symbol = static_cast<uint8_t>(only - full[i].next.begin());
+        n.only_child = *only;
+      } else if (children > 1) {
+        n.table = static_cast<uint16_t>(tables_.size());
+        tables_.push_back(full[i].next);
+      }
     }
   }
   bool matches_end_of(string_view text) const {
-    uint16_t node = 0;
+    uint16_t at = 0;
     for (auto it = text.rbegin(); it != text.rend(); ++it) {
       const uint8_t sym = symbol_[static_cast<unsigned char>(*it)];
       if (sym == kNoSymbol) return false;
-      node = nodes_[node].next[sym];
-      if (!node) return false;  // the root is never anyone's child
-      if (nodes_[node].ends_entry) return true;
+      const node &n = nodes_[at];
+      at = n.table != kNoTable ? tables_[n.table][sym] : n.only_symbol == sym ? n.only_child : 0;
+      if (!at) return false;  // the root is never anyone's child
+      if (nodes_[at].ends_entry) return true;
     }
     return false;
   }
@@ -70,8 +92,16 @@ class EndingTrie {
   // The table's bytes (letters, digits, '.', '-', '@') numbered densely.
   static constexpr uint8_t kNoSymbol = 0xFF;
   static constexpr size_t kMaxSymbols = 48;
-  struct Node {
-    std::array<uint16_t, kMaxSymbols> next{};
+  static constexpr uint16_t kNoTable = 0xFFFF;
+  using child_table = std::array<uint16_t, kMaxSymbols>;
+  struct full_node {
+    child_table next{};
+    bool ends_entry = false;
+  };
+  struct node {
+    uint16_t only_child = 0;
+    uint16_t table = kNoTable;
+    uint8_t only_symbol = kNoSymbol;
     bool ends_entry = false;
   };
   uint8_t symbol_for(char c) {
@@ -81,7 +111,8 @@ class EndingTrie {
   }
   std::array<uint8_t, 256> symbol_{};
   size_t symbols_used_ = 0;
-  std::vector<Node> nodes_;
+  std::vector<node> nodes_;
+  std::vector<child_table> tables_;
 };
 
 bool ends_with_excluded_domain(string_view address) {
@@ -101,6 +132,7 @@ class WordSet {
       if (word.empty()) continue;
       if (word.size() == 1) {
         single_byte_[static_cast<unsigned char>(word[0])] = 1;
+        has_single_bytes_ = true;
         continue;
       }
       const uint16_t pair = pair_at(word.data());
@@ -111,24 +143,69 @@ class WordSet {
       }
       // Each word is kept without its first two bytes, which the bucket already names.
       buckets_[bucket].push_back(word.substr(2));
-      pair_bits_[pair / 64] |= uint64_t(1) << (pair % 64);
+      folded_bits_[folded(pair) / 64] |= uint64_t(1) << (folded(pair) % 64);
+      pairs_.emplace_back(index_of_byte(word[0]), index_of_byte(word[1]));
     }
   }
   // True when the text begins with one of the words.
   bool starts(string_view text) const { return !text.empty() && starts_at(text, 0); }
   bool found_in(string_view text) const {
     if (text.empty()) return false;
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-      if (single_byte_[static_cast<unsigned char>(text[i])]) return true;
-      const uint16_t pair = pair_at(text.data() + i);
-      if ((pair_bits_[pair / 64] >> (pair % 64)) & 1 && tail_follows(text, i, pair)) return true;
+    if (has_single_bytes_)
+      for (char c : text)
+        if (single_byte_[static_cast<unsigned char>(c)]) return true;
+    if (text.size() < 64 && pair_bytes_.size() <= kMostPairBytes) return found_in_short(text);
+    // First mark every position where some word's first two bytes stand, without a branch per
+    // position (whether a pair begins a word is as good as random in names); then compare only there.
+    for (size_t base = 0; base + 1 < text.size(); base += 64) {
+      const size_t end = std::min(text.size() - 1, base + 64);
+      uint64_t marked = 0;
+      for (size_t i = base; i < end; ++i) {
+        const uint16_t pair = folded(pair_at(text.data() + i));
+        marked |= ((folded_bits_[pair / 64] >> (pair % 64)) & 1) << (i - base);
+      }
+      for (; marked; marked &= marked - 1) {
+        const size_t i = base + static_cast<size_t>(__builtin_ctzll(marked));
+        const uint16_t pair = pair_at(text.data() + i);
+        if (bucket_of_pair_[pair] != kNoBucket && tail_follows(text, i, pair)) return true;
+      }
     }
-    return single_byte_[static_cast<unsigned char>(text.back())] != 0;
+    return false;
   }
 
  private:
   // The fixed lists start with far fewer than 255 different pairs.
   static constexpr uint8_t kNoBucket = 0xFF;
+  // A text shorter than 64 bytes (every candidate) is searched for all first and second bytes at
+  // once; the pairs are put together from those positions.
+  static constexpr size_t kMostPairBytes = 64;
+  bool found_in_short(string_view text) const {
+    char block[64] = {};
+    memcpy(block, text.data(), text.size());
+    uint64_t at[kMostPairBytes];
+    byte_positions(block, pair_bytes_.data(), pair_bytes_.size(), at);
+    uint64_t marked = 0;
+    for (const auto &[first, second] : pairs_) marked |= at[first] & (at[second] >> 1);
+    // No word holds a zero byte, so the zeros after the text mark nothing.
+    for (; marked; marked &= marked - 1) {
+      const auto i = static_cast<size_t>(__builtin_ctzll(marked));
+      const uint16_t pair = pair_at(text.data() + i);
+      if (bucket_of_pair_[pair] != kNoBucket && tail_follows(text, i, pair)) return true;
+    }
+    return false;
+  }
+  uint8_t index_of_byte(char byte) {
+    const auto found = std::find(pair_bytes_.begin(), pair_bytes_.end(), byte);
+    if (found != pair_bytes_.end()) return static_cast<uint8_t>(found - pair_bytes_.begin());
+    pair_bytes_.push_back(byte);
+    return static_cast<uint8_t>(pair_bytes_.size() - 1);
+  }
+  std::vector<char> pair_bytes_;                     // every first and second byte of a word, once
+  std::vector<std::pair<uint8_t, uint8_t>> pairs_;  // indexes into pair_bytes_
+
+  // A pair folded to 12 bits (6 of each byte): the marking pass reads a 512-byte table that stays
+  // in the nearest cache; the few pairs it confuses are told apart by the full table afterwards.
+  static uint16_t folded(uint16_t pair) { return static_cast<uint16_t>((pair >> 8 & 63) << 6 | (pair & 63)); }
   static uint16_t pair_at(const char *p) {
     return static_cast<uint16_t>(static_cast<unsigned char>(p[0]) << 8 | static_cast<unsigned char>(p[1]));
   }
@@ -145,9 +222,10 @@ class WordSet {
     }
     return false;
   }
-  std::array<uint64_t, 65536 / 64> pair_bits_{};
+  std::array<uint64_t, 4096 / 64> folded_bits_{};
   std::array<uint8_t, 65536> bucket_of_pair_{};
   std::array<uint8_t, 256> single_byte_{};
+  bool has_single_bytes_ = false;
   std::vector<std::vector<string_view>> buckets_;
 };
 
@@ -223,20 +301,6 @@ bool domain_begins_any(const char *const *list, string_view domain) {
   return false;
 }
 
-int count_digit_runs(string_view text) {
-  int runs = 0;
-  bool in_run = false;
-  for (char c : text) {
-    if (is_digit(c)) {
-      if (!in_run) ++runs;
-      in_run = true;
-    } else {
-      in_run = false;
-    }
-  }
-  return runs;
-}
-
 bool free_mail_rule(string_view local, string_view domain) {
   const size_t p = local.size();
   if (p >= 1 && p <= 4) {
@@ -249,6 +313,96 @@ bool free_mail_rule(string_view local, string_view domain) {
            std::all_of(local.begin(), local.end(), is_digit);
   }
   return false;
+}
+
+// Where the bytes the rules count stand in an address of at most 40 bytes: bit i for byte i. The
+// rules then count and find with a few bit operations instead of loops whose exits, different for
+// every address, the branch predictor cannot learn.
+struct byte_masks {
+  uint64_t at = 0, dot = 0, digit = 0, hex_letter = 0, other_letter = 0;
+};
+
+uint64_t low_bits(size_t count) { return count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1; }
+
+#if defined(__SSE2__)
+// Bytes at or above 128 compare as negative, so they fall outside every range.
+__m128i in_range(__m128i x, char low, char high) {
+  return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(low - 1))),
+                       _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(high + 1)), x));
+}
+
+uint64_t bits_of(__m128i v, size_t block) {
+  return uint64_t(static_cast<uint16_t>(_mm_movemask_epi8(v))) << (16 * block);
+}
+
+byte_masks masks_of(const char *address, size_t n) {
+  alignas(16) char padded[48] = {};
+  memcpy(padded, address, n);
+  byte_masks m;
+  for (size_t block = 0; block * 16 < n; ++block) {
+    const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i *>(padded + 16 * block));
+    m.at |= bits_of(_mm_cmpeq_epi8(x, _mm_set1_epi8('@')), block);
+    m.dot |= bits_of(_mm_cmpeq_epi8(x, _mm_set1_epi8('.')), block);
+    m.digit |= bits_of(in_range(x, '0', '9'), block);
+    m.hex_letter |= bits_of(in_range(x, 'a', 'f'), block);
+    m.other_letter |= bits_of(in_range(x, 'g', 'z'), block);
+  }
+  return m;
+}
+#else
+byte_masks masks_of(const char *address, size_t n) {
+  byte_masks m;
+  for (size_t i = 0; i < n; ++i) {
+    const char c = address[i];
+    const uint64_t bit = uint64_t(1) << i;
+    m.at |= c == '@' ? bit : 0;
+    m.dot |= c == '.' ? bit : 0;
+    m.digit |= is_digit(c) ? bit : 0;
+    m.hex_letter |= (c >= 'a' && c <= 'f') ? bit : 0;
+    m.other_letter |= (c >= 'g' && c <= 'z') ? bit : 0;
+  }
+  return m;
+}
+#endif
+
+int highest_bit(uint64_t bits) { return 63 - __builtin_clzll(bits); }
+int lowest_bit(uint64_t bits) { return __builtin_ctzll(bits); }
+// Counted by hand: without a processor-specific build the compiler would call a library routine.
+int bit_count(uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555ULL;
+  bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+  bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+  return static_cast<int>((bits * 0x0101010101010101ULL) >> 56);
+}
+// Runs of set bits: the set bits whose lower neighbour is clear.
+int run_count(uint64_t bits) { return bit_count(bits & ~(bits << 1)); }
+
+// What the local-part rule counts.
+struct local_counts {
+  int digits = 0, runs = 0, hex_letters = 0, other_letters = 0, others = 0;
+};
+
+local_counts counts_in_first(const byte_masks &m, size_t length) {
+  const uint64_t within = low_bits(length);
+  local_counts c;
+  c.digits = bit_count(m.digit & within);
+  c.runs = run_count(m.digit & within);
+  c.hex_letters = bit_count(m.hex_letter & within);
+  c.other_letters = bit_count(m.other_letter & within);
+  c.others = static_cast<int>(length) - c.digits - c.hex_letters - c.other_letters;
+  return c;
+}
+
+// The local-part rule given its counts; address holds the local part's length bytes first.
+int local_part_verdict(const char *address, int local_length, string_view local, const local_counts &c) {
+  if (c.runs >= 3) return 1;
+  if (c.digits >= 10 && c.other_letters == 0 && (c.hex_letters >= 2 || c.others >= 1)) return 1;
+  if (contains(local, "no") && (contains(local, "reply") || contains(local, "spam"))) return 1;
+  static const WordSet words(local_part_words);
+  if (words.found_in(local)) return 1;
+  // Message part identifiers such as part1.06010503@...
+  if (local_length > 4 && strncmp(address, "part", 4) == 0 && is_digit(address[4])) return 1;
+  return 0;
 }
 
 bool known_tld(string_view label) { return label.size() >= 2 && label.size() <= 11 && begins_some_tld(label); }
@@ -265,32 +419,24 @@ int is_valid_tld(const char *address) {
 int is_illegal_local_part(const char *address, int local_length) {
   if (!address || local_length <= 0) return 0;
   size_t length = 0;
-  int digits = 0, runs = 0, hex_letters = 0, other_letters = 0, others = 0;
-  bool in_run = false;
-  for (; length < static_cast<size_t>(local_length) && address[length] && address[length] != '@'; ++length) {
-    const char c = address[length];
-    const bool digit = is_digit(c);
-    if (digit) {
-      ++digits;
-      if (!in_run) ++runs;
-    } else if (c >= 'a' && c <= 'f') {
-      ++hex_letters;
-    } else if (c >= 'g' && c <= 'z') {
-      ++other_letters;
-    } else {
-      ++others;
+  while (length < static_cast<size_t>(local_length) && address[length] && address[length] != '@') ++length;
+  local_counts counts;
+  if (length <= kMaxLength) {
+    counts = counts_in_first(masks_of(address, length), length);
+  } else {
+    bool in_run = false;
+    for (size_t i = 0; i < length; ++i) {
+      const char c = address[i];
+      const bool digit = is_digit(c);
+      counts.digits += digit;
+      counts.runs += digit && !in_run;
+      counts.hex_letters += c >= 'a' && c <= 'f';
+      counts.other_letters += c >= 'g' && c <= 'z';
+      in_run = digit;
     }
-    in_run = digit;
+    counts.others = static_cast<int>(length) - counts.digits - counts.hex_letters - counts.other_letters;
   }
-  const string_view local(address, length);
-  if (runs >= 3) return 1;
-  if (digits >= 10 && other_letters == 0 && (hex_letters >= 2 || others >= 1)) return 1;
-  if (contains(local, "no") && (contains(local, "reply") || contains(local, "spam"))) return 1;
-  static const WordSet words(local_part_words);
-  if (words.found_in(local)) return 1;
-  // Message part identifiers such as part1.06010503@...
-  if (local_length > 4 && strncmp(address, "part", 4) == 0 && is_digit(address[4])) return 1;
-  return 0;
+  return local_part_verdict(address, local_length, string_view(address, length), counts);
 }
 
 int is_illegal_email_lowercased(const char *address) {
@@ -299,10 +445,12 @@ int is_illegal_email_lowercased(const char *address) {
   const size_t n = strnlen(address, kMaxLength + 1);
   if (n < kMinLength || n > kMaxLength) return 1;
   const string_view a(address, n);
+  const byte_masks m = masks_of(address, n);
 
   // 2. Known top-level label (the address is short and lower-case, so no copy is needed).
-  const size_t label_dot = a.rfind('.');
-  if (label_dot == string_view::npos || !known_tld(a.substr(label_dot + 1))) return 2;
+  if (!m.dot) return 2;
+  const auto label_dot = static_cast<size_t>(highest_bit(m.dot));
+  if (!known_tld(a.substr(label_dot + 1))) return 2;
 
   // 3. Alias addresses handed out by one web-mail service: "outlook_" + 16 characters + "@" + domain.
   static const std::string alias_host = std::string("@") + alias_domain;
@@ -312,24 +460,27 @@ int is_illegal_email_lowercased(const char *address) {
   if (contains(a, "static") && contains(a, "ip")) return 4;
 
   // 5. An address has an "@".
-  const size_t at = a.find('@');
-  if (at == string_view::npos) return 5;
+  if (!m.at) return 5;
+  const auto at = static_cast<size_t>(lowest_bit(m.at));
   const string_view local = a.substr(0, at);
   const string_view domain = a.substr(at + 1);
 
   // 6. Digit runs in a window as long as the domain, starting at the first byte.
-  if (count_digit_runs(a.substr(0, domain.size())) > 2) return 6;
+  if (run_count(m.digit & low_bits(domain.size())) > 2) return 6;
 
   // 7. At most three dots in the domain.
-  const size_t dots = static_cast<size_t>(std::count(domain.begin(), domain.end(), '.'));
+  const auto dots = static_cast<size_t>(bit_count(m.dot >> (at + 1)));
   if (dots > 3) return 7;
 
   // 8. A non-empty second-level label. After rule 2 the last dot lies in the domain.
-  const size_t last_dot = a.rfind('.');
-  if (last_dot == string_view::npos || last_dot <= at) return 8;
+  const size_t last_dot = label_dot;
+  if (last_dot <= at) return 8;
   const string_view middle = a.substr(at + 1, last_dot - at - 1);
-  const size_t middle_dot = middle.rfind('.');
-  const string_view second_level = middle_dot == string_view::npos ? middle : middle.substr(middle_dot + 1);
+  const uint64_t middle_dots = m.dot & low_bits(last_dot) & ~low_bits(at + 1);
+  const string_view second_level =
+      middle_dots ? a.substr(static_cast<size_t>(highest_bit(middle_dots)) + 1,
+                             last_dot - static_cast<size_t>(highest_bit(middle_dots)) - 1)
+                  : middle;
   if (second_level.empty()) return 8;
 
   // 9. Local part length.
@@ -351,7 +502,7 @@ int is_illegal_email_lowercased(const char *address) {
   if (domain.starts_with("mail") && domain.size() > 4 && is_digit(domain[4])) return 12;
 
   // 13. Machine-made local parts and automated senders.
-  if (is_illegal_local_part(address, static_cast<int>(local.size()))) return 13;
+  if (local_part_verdict(address, static_cast<int>(at), local, counts_in_first(m, at))) return 13;
 
   // 14. Patterns of free-mail providers.
   if (free_mail_rule(local, domain)) return 14;

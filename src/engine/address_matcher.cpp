@@ -162,11 +162,12 @@ int hand_over_batch(candidate_batch &batch, email_callback callback, const email
     } else {
         for (size_t i = 0; i < size; ++i) pending[pending_count++] = i;
     }
-    for (size_t k = 0; k < pending_count; ++k) prefetch_verdict(hashes[pending[k]]);
+    for (size_t k = 0; k < pending_count; ++k) prefetch_verdict(hashes[pending[k]], receiver == nullptr);
     int count = 0;
     for (size_t k = 0; k < pending_count; ++k) {
         const size_t i = pending[k];
-        if (filter_verdict_cached(batch.bytes[i], batch.lengths[i], hashes[i])) continue;
+        // A receiver remembers what it accepts (and is asked first), so only rejections need keeping.
+        if (filter_verdict_cached(batch.bytes[i], batch.lengths[i], hashes[i], receiver == nullptr)) continue;
         if (!callback)
             ++count;
         else if (receiver)

@@ -7,6 +7,7 @@
 namespace {
 
 constexpr size_t kSmallestTable = 16;
+constexpr size_t kTypicalRecord = 32;  // header and a 24-byte address
 
 // Slots needed so that count keys fill at most half of them.
 size_t table_size_for(size_t count) {
@@ -27,6 +28,8 @@ uint64_t AddressSet::hash_of(std::string_view key) { return address_hash(key.dat
 void AddressSet::reserve(size_t count) {
   const size_t wanted = table_size_for(count);
   if (wanted > slots_.size()) grow_table(wanted);
+  // Room for count typical records: the arena then grows without copying itself over and over.
+  arena_.reserve(count * kTypicalRecord);
 }
 
 uint32_t AddressSet::length_at(size_t offset) const {

@@ -138,6 +138,11 @@ TEST(AddressFilter, LocalPartShapesAndWords) {
   EXPECT_NE(is_illegal_local_part("noreply@firm.de", 7), 0);
   EXPECT_EQ(is_illegal_local_part("noreply@firm.de", 2), 0);  // only "no" is looked at
   EXPECT_EQ(is_illegal_local_part("mary@spam.de", 100), 0);   // stops at "@"
+  // Local parts longer than any candidate, as other callers may pass them.
+  const std::string long_name(70, 'k');
+  EXPECT_NE(is_illegal_local_part((long_name + "newsletter@firm.de").c_str(), 200), 0);
+  EXPECT_EQ(is_illegal_local_part((long_name + "news@firm.de").c_str(), 200), 0);
+  EXPECT_NE(is_illegal_local_part((long_name + "1x2y3@firm.de").c_str(), 200), 0);  // three digit runs
 }
 
 TEST(AddressFilter, FreeMailPatterns) {

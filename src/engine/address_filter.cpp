@@ -150,11 +150,37 @@ class WordSet {
   // True when the text begins with one of the words.
   bool starts(string_view text) const { return !text.empty() && starts_at(text, 0); }
   bool found_in(string_view text) const {
+    if (text.size() < 64) {
+      char block[64] = {};
+      memcpy(block, text.data(), text.size());
+      return found_in_block(string_view(block, text.size()));
+    }
+    return found_by_table(text);
+  }
+  // The same for a text shorter than 64 bytes with 64 bytes readable from its start (the bytes
+  // after it need not be zeros).
+  bool found_in_block(string_view text) const {
+    if (text.size() < 2 || has_single_bytes_ || pair_bytes_.size() > kMostPairBytes) return found_by_table(text);
+    // All first and second bytes of the words are looked for at once; the pairs are put together
+    // from their positions.
+    uint64_t at[kMostPairBytes];
+    byte_positions(text.data(), pair_bytes_.data(), pair_bytes_.size(), at);
+    uint64_t marked = 0;
+    for (const auto &[first, second] : pairs_) marked |= at[first] & (at[second] >> 1);
+    marked &= (uint64_t(1) << (text.size() - 1)) - 1;  // a pair within the text
+    return found_at_marks(text, 0, marked);
+  }
+
+ private:
+  // The fixed lists start with far fewer than 255 different pairs.
+  static constexpr uint8_t kNoBucket = 0xFF;
+  static constexpr size_t kMostPairBytes = 64;
+
+  bool found_by_table(string_view text) const {
     if (text.empty()) return false;
     if (has_single_bytes_)
       for (char c : text)
         if (single_byte_[static_cast<unsigned char>(c)]) return true;
-    if (text.size() < 64 && pair_bytes_.size() <= kMostPairBytes) return found_in_short(text);
     // First mark every position where some word's first two bytes stand, without a branch per
     // position (whether a pair begins a word is as good as random in names); then compare only there.
     for (size_t base = 0; base + 1 < text.size(); base += 64) {
@@ -164,36 +190,20 @@ class WordSet {
         const uint16_t pair = folded(pair_at(text.data() + i));
         marked |= ((folded_bits_[pair / 64] >> (pair % 64)) & 1) << (i - base);
       }
-      for (; marked; marked &= marked - 1) {
-        const size_t i = base + static_cast<size_t>(__builtin_ctzll(marked));
-        const uint16_t pair = pair_at(text.data() + i);
-        if (bucket_of_pair_[pair] != kNoBucket && tail_follows(text, i, pair)) return true;
-      }
+      if (found_at_marks(text, base, marked)) return true;
     }
     return false;
   }
-
- private:
-  // The fixed lists start with far fewer than 255 different pairs.
-  static constexpr uint8_t kNoBucket = 0xFF;
-  // A text shorter than 64 bytes (every candidate) is searched for all first and second bytes at
-  // once; the pairs are put together from those positions.
-  static constexpr size_t kMostPairBytes = 64;
-  bool found_in_short(string_view text) const {
-    char block[64] = {};
-    memcpy(block, text.data(), text.size());
-    uint64_t at[kMostPairBytes];
-    byte_positions(block, pair_bytes_.data(), pair_bytes_.size(), at);
-    uint64_t marked = 0;
-    for (const auto &[first, second] : pairs_) marked |= at[first] & (at[second] >> 1);
-    // No word holds a zero byte, so the zeros after the text mark nothing.
+  // Compares the words at the marked positions (bit i: position base + i).
+  bool found_at_marks(string_view text, size_t base, uint64_t marked) const {
     for (; marked; marked &= marked - 1) {
-      const auto i = static_cast<size_t>(__builtin_ctzll(marked));
+      const size_t i = base + static_cast<size_t>(__builtin_ctzll(marked));
       const uint16_t pair = pair_at(text.data() + i);
       if (bucket_of_pair_[pair] != kNoBucket && tail_follows(text, i, pair)) return true;
     }
     return false;
   }
+
   uint8_t index_of_byte(char byte) {
     const auto found = std::find(pair_bytes_.begin(), pair_bytes_.end(), byte);
     if (found != pair_bytes_.end()) return static_cast<uint8_t>(found - pair_bytes_.begin());
@@ -229,9 +239,10 @@ class WordSet {
   std::vector<std::vector<string_view>> buckets_;
 };
 
+// address: shorter than 64 bytes, with 64 bytes readable from its start.
 bool contains_excluded_substring(string_view address) {
   static const WordSet substrings(excluded_substrings);
-  return substrings.found_in(address);
+  return substrings.found_in_block(address);
 }
 
 // Every beginning of every top-level label as a letter trie: a label passes when it can be
@@ -335,22 +346,27 @@ uint64_t bits_of(__m128i v, size_t block) {
   return uint64_t(static_cast<uint16_t>(_mm_movemask_epi8(v))) << (16 * block);
 }
 
-byte_masks masks_of(const char *address, size_t n) {
-  alignas(16) char padded[48] = {};
-  memcpy(padded, address, n);
+// block: the address's n bytes (n at most 40) and more readable bytes up to 48.
+byte_masks masks_in_block(const char *address_block, size_t n) {
   byte_masks m;
   for (size_t block = 0; block * 16 < n; ++block) {
-    const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i *>(padded + 16 * block));
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(address_block + 16 * block));
     m.at |= bits_of(_mm_cmpeq_epi8(x, _mm_set1_epi8('@')), block);
     m.dot |= bits_of(_mm_cmpeq_epi8(x, _mm_set1_epi8('.')), block);
     m.digit |= bits_of(in_range(x, '0', '9'), block);
     m.hex_letter |= bits_of(in_range(x, 'a', 'f'), block);
     m.other_letter |= bits_of(in_range(x, 'g', 'z'), block);
   }
+  const uint64_t within = low_bits(n);
+  m.at &= within;
+  m.dot &= within;
+  m.digit &= within;
+  m.hex_letter &= within;
+  m.other_letter &= within;
   return m;
 }
 #else
-byte_masks masks_of(const char *address, size_t n) {
+byte_masks masks_in_block(const char *address, size_t n) {
   byte_masks m;
   for (size_t i = 0; i < n; ++i) {
     const char c = address[i];
@@ -364,6 +380,12 @@ byte_masks masks_of(const char *address, size_t n) {
   return m;
 }
 #endif
+
+// The address copied into a block of 64 bytes, which the searches above may read whole.
+struct address_block {
+  alignas(16) char bytes[64] = {};
+  address_block(const char *address, size_t n) { memcpy(bytes, address, n); }
+};
 
 int highest_bit(uint64_t bits) { return 63 - __builtin_clzll(bits); }
 int lowest_bit(uint64_t bits) { return __builtin_ctzll(bits); }
@@ -394,14 +416,17 @@ local_counts counts_in_first(const byte_masks &m, size_t length) {
 }
 
 // The local-part rule given its counts; address holds the local part's length bytes first.
-int local_part_verdict(const char *address, int local_length, string_view local, const local_counts &c) {
+// local_in_block: 64 bytes are readable from local's start.
+int local_part_verdict(const char *address, int local_length, string_view local, const local_counts &c,
+                       bool local_in_block) {
   if (c.runs >= 3) return 1;
   if (c.digits >= 10 && c.other_letters == 0 && (c.hex_letters >= 2 || c.others >= 1)) return 1;
   if (contains(local, "no") && (contains(local, "reply") || contains(local, "spam"))) return 1;
   static const WordSet words(local_part_words);
-  if (words.found_in(local)) return 1;
-  // Message part identifiers such as part1.06010503@...
-  if (local_length > 4 && strncmp(address, "part", 4) == 0 && is_digit(address[4])) return 1;
+  if (local_in_block && local.size() < 64 ? words.found_in_block(local) : words.found_in(local)) return 1;
+  // Message part identifiers such as part1.06010503@... ("part" holds no '@' or zero, so it lies
+  // within local when it matches).
+  if (local_length > 4 && local.size() >= 4 && memcmp(address, "part", 4) == 0 && is_digit(address[4])) return 1;
   return 0;
 }
 
@@ -422,7 +447,8 @@ int is_illegal_local_part(const char *address, int local_length) {
   while (length < static_cast<size_t>(local_length) && address[length] && address[length] != '@') ++length;
   local_counts counts;
   if (length <= kMaxLength) {
-    counts = counts_in_first(masks_of(address, length), length);
+    const address_block block(address, length);
+    counts = counts_in_first(masks_in_block(block.bytes, length), length);
   } else {
     bool in_run = false;
     for (size_t i = 0; i < length; ++i) {
@@ -436,7 +462,7 @@ int is_illegal_local_part(const char *address, int local_length) {
     }
     counts.others = static_cast<int>(length) - counts.digits - counts.hex_letters - counts.other_letters;
   }
-  return local_part_verdict(address, local_length, string_view(address, length), counts);
+  return local_part_verdict(address, local_length, string_view(address, length), counts, false);
 }
 
 int is_illegal_email_lowercased(const char *address) {
@@ -444,8 +470,9 @@ int is_illegal_email_lowercased(const char *address) {
   if (!address) return 1;
   const size_t n = strnlen(address, kMaxLength + 1);
   if (n < kMinLength || n > kMaxLength) return 1;
-  const string_view a(address, n);
-  const byte_masks m = masks_of(address, n);
+  const address_block block(address, n);
+  const string_view a(block.bytes, n);
+  const byte_masks m = masks_in_block(block.bytes, n);
 
   // 2. Known top-level label (the address is short and lower-case, so no copy is needed).
   if (!m.dot) return 2;
@@ -502,7 +529,7 @@ int is_illegal_email_lowercased(const char *address) {
   if (domain.starts_with("mail") && domain.size() > 4 && is_digit(domain[4])) return 12;
 
   // 13. Machine-made local parts and automated senders.
-  if (local_part_verdict(address, static_cast<int>(at), local, counts_in_first(m, at))) return 13;
+  if (local_part_verdict(block.bytes, static_cast<int>(at), local, counts_in_first(m, at), true)) return 13;
 
   // 14. Patterns of free-mail providers.
   if (free_mail_rule(local, domain)) return 14;

@@ -1,5 +1,6 @@
 #include "engine/address_matcher.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -142,6 +143,16 @@ struct candidate_batch {
     char bytes[kBatch][kCandidateBufferSize];
     uint8_t lengths[kBatch];
     size_t size = 0;
+    // The text the scanner reads next. While the core judges new candidates the memory would idle,
+    // so the lines after the batch are requested a few at a time between the steps: a few, since a
+    // long burst stalls the core until the requests drain.
+    const char *ahead = nullptr;
+    const char *ahead_end = nullptr;
+    void load_ahead() {
+        for (int line = 0; line < kLinesPerStep && ahead < ahead_end; ++line, ahead += 64) __builtin_prefetch(ahead, 0, 2);
+    }
+    static constexpr int kLinesPerStep = 8;
+    static constexpr size_t kFarthestAhead = 131072;
 };
 
 // With a receiver, a candidate it already holds (the same address seen before in this set) costs
@@ -166,12 +177,13 @@ int hand_over_batch(candidate_batch &batch, email_callback callback, const email
     int count = 0;
     for (size_t k = 0; k < pending_count; ++k) {
         const size_t i = pending[k];
+        batch.load_ahead();
         // A receiver remembers what it accepts (and is asked first), so only rejections need keeping.
         if (filter_verdict_cached(batch.bytes[i], batch.lengths[i], hashes[i], receiver == nullptr)) continue;
         if (!callback)
             ++count;
         else if (receiver)
-            count += receiver->receive(batch.bytes[i], batch.lengths[i], hashes[i], context) ? 1 : 0;
+            batch.load_ahead(), count += receiver->receive(batch.bytes[i], batch.lengths[i], hashes[i], context) ? 1 : 0;
         else
             count += callback(batch.bytes[i], context) ? 1 : 0;
     }
@@ -223,7 +235,11 @@ int scan_with_shared_patterns(const shared_patterns &shared, const char *text, s
         if (!shared.labels.accepts_label(text + match.final_label, match.end - match.final_label)) continue;
         copy_lowered(text + match.start, match_length, length - match.start, batch.bytes[batch.size]);
         batch.lengths[batch.size++] = static_cast<uint8_t>(match_length);
-        if (batch.size == kBatch) count += hand_over_batch(batch, callback, receiver, context);
+        if (batch.size == kBatch) {
+            if (batch.ahead < text + match.end) batch.ahead = text + match.end;
+            batch.ahead_end = text + std::min(length, match.end + candidate_batch::kFarthestAhead);
+            count += hand_over_batch(batch, callback, receiver, context);
+        }
     }
     if (batch.size) count += hand_over_batch(batch, callback, receiver, context);
     return count;

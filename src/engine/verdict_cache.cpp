@@ -71,7 +71,7 @@ private:
 // rejections alone (about 340 KiB, so it stays in the core's own cache), for callers whose
 // receiver remembers the addresses it accepted.
 thread_local verdict_table<size_t(1) << 17> every_verdict;
-thread_local verdict_table<size_t(1) << 13> rejections;
+thread_local verdict_table<size_t(1) << 10> rejections;
 
 }  // namespace
 

@@ -245,42 +245,56 @@ bool contains_excluded_substring(string_view address) {
   return substrings.found_in_block(address);
 }
 
-// Every beginning of every top-level label as a letter trie: a label passes when it can be
-// walked from the root to the end. Labels hold only the letters a to z.
-class LabelTrie {
+// Every beginning of every top-level label, each packed into one number (five bits a letter, 'a'
+// as 1, so beginnings of different lengths differ), in an open-addressing table: a label passes
+// when its number is there. One probe, where walking a letter tree costs a cache miss a letter.
+class LabelBeginnings {
  public:
-  explicit LabelTrie(const char *const *list) {
-    nodes_.emplace_back();
+  explicit LabelBeginnings(const char *const *list) {
     for (; *list; ++list) {
-      uint16_t node = 0;
-      for (const char *c = *list; *c; ++c) {
-        const int letter = *c - 'a';
-        if (letter < 0 || letter >= 26) break;  // cannot happen with the fixed table
-        if (!nodes_[node][letter]) {
-          nodes_.emplace_back();
-          nodes_[node][letter] = static_cast<uint16_t>(nodes_.size() - 1);
-        }
-        node = nodes_[node][letter];
+      uint64_t key = 0;
+      for (const char *c = *list; *c && c - *list < kLongestPacked; ++c) {
+        if (*c < 'a' || *c > 'z') break;  // cannot happen with the fixed table
+        key = key << 5 | static_cast<uint64_t>(*c - 'a' + 1);
+        insert(key);
       }
     }
   }
   bool has_beginning(string_view label) const {
-    uint16_t node = 0;
+    if (label.empty() || label.size() > kLongestPacked) return false;
+    uint64_t key = 0;
     for (char c : label) {
       if (c < 'a' || c > 'z') return false;
-      node = nodes_[node][c - 'a'];
-      if (!node) return false;
+      key = key << 5 | static_cast<uint64_t>(c - 'a' + 1);
     }
-    return true;
+    for (size_t i = slot_of(key);; i = (i + 1) % kSlots) {
+      if (slots_[i] == key) return true;
+      if (slots_[i] == 0) return false;
+    }
   }
 
  private:
-  std::vector<std::array<uint16_t, 26>> nodes_;
+  static constexpr long kLongestPacked = 12;  // 60 bits
+  static constexpr size_t kSlots = 4096;      // the fixed table has under 1,900 beginnings
+  static size_t slot_of(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> 52) % kSlots; }
+  void insert(uint64_t key) {
+    if (used_ >= kSlots / 2) return;  // cannot happen with the fixed table; checked by its tests
+    for (size_t i = slot_of(key);; i = (i + 1) % kSlots) {
+      if (slots_[i] == key) return;
+      if (slots_[i] == 0) {
+        slots_[i] = key;
+        ++used_;
+        return;
+      }
+    }
+  }
+  std::array<uint64_t, kSlots> slots_{};
+  size_t used_ = 0;
 };
 
 bool begins_some_tld(string_view label) {
-  static const LabelTrie trie(tld_table);
-  return trie.has_beginning(label);
+  static const LabelBeginnings beginnings(tld_table);
+  return beginnings.has_beginning(label);
 }
 
 bool in_comma_list(string_view list, string_view code) {
@@ -312,7 +326,16 @@ bool domain_begins_any(const char *const *list, string_view domain) {
   return false;
 }
 
+size_t longest_in(const char *const *list) {
+  size_t longest = 0;
+  for (; *list; ++list) longest = std::max(longest, strlen(*list));
+  return longest;
+}
+
 bool free_mail_rule(string_view local, string_view domain) {
+  // A domain longer than every provider's begins none of them: most domains, decided at once.
+  static const size_t longest = std::max(longest_in(free_mail_list_a), longest_in(free_mail_list_b));
+  if (domain.size() > longest) return false;
   const size_t p = local.size();
   if (p >= 1 && p <= 4) {
     return domain_begins_any(free_mail_list_a, domain) || domain_begins_any(free_mail_list_b, domain);

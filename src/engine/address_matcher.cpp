@@ -182,9 +182,10 @@ int hand_over_batch(candidate_batch &batch, email_callback callback, const email
         if (filter_verdict_cached(batch.bytes[i], batch.lengths[i], hashes[i], receiver == nullptr)) continue;
         if (!callback)
             ++count;
-        else if (receiver)
-            batch.load_ahead(), count += receiver->receive(batch.bytes[i], batch.lengths[i], hashes[i], context) ? 1 : 0;
-        else
+        else if (receiver) {
+            batch.load_ahead();
+            count += receiver->receive(batch.bytes[i], batch.lengths[i], hashes[i], context) ? 1 : 0;
+        } else
             count += callback(batch.bytes[i], context) ? 1 : 0;
     }
     return count;

@@ -14,6 +14,7 @@
 // Both sides call the same filter, so what it decides cannot make them differ; accepting every
 // candidate lets every one of them reach the comparison.
 int is_illegal_email_lowercased(const char *) { return 0; }
+int is_illegal_candidate(const char *, size_t) { return 0; }
 
 namespace {
 

@@ -24,6 +24,7 @@ using namespace filter_tables;
 constexpr size_t kMinLength = 9;
 constexpr size_t kMaxLength = 40;
 constexpr size_t kMaxLocalLength = 30;
+constexpr size_t kCandidateBytes = 48;  // what is_illegal_candidate may read
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -407,6 +408,7 @@ byte_masks masks_in_block(const char *address, size_t n) {
 // The address copied into a block of 64 bytes, which the searches above may read whole.
 struct address_block {
   alignas(16) char bytes[64] = {};
+  address_block() = default;
   address_block(const char *address, size_t n) { memcpy(bytes, address, n); }
 };
 
@@ -488,16 +490,14 @@ int is_illegal_local_part(const char *address, int local_length) {
   return local_part_verdict(address, local_length, string_view(address, length), counts, false);
 }
 
-int is_illegal_email_lowercased(const char *address) {
-  // 1. Length.
-  if (!address) return 1;
-  const size_t n = strnlen(address, kMaxLength + 1);
-  if (n < kMinLength || n > kMaxLength) return 1;
-  const address_block block(address, n);
+namespace {
+
+// Rules 2 to 17 on an address of n bytes (9 to 40) held in a block.
+int verdict_in_block(const address_block &block, size_t n) {
   const string_view a(block.bytes, n);
   const byte_masks m = masks_in_block(block.bytes, n);
 
-  // 2. Known top-level label (the address is short and lower-case, so no copy is needed).
+  // 2. Known top-level label.
   if (!m.dot) return 2;
   const auto label_dot = static_cast<size_t>(highest_bit(m.dot));
   if (!known_tld(a.substr(label_dot + 1))) return 2;
@@ -563,6 +563,23 @@ int is_illegal_email_lowercased(const char *address) {
   if (ends_with_excluded_domain(a)) return 16;
   if (contains_excluded_substring(a)) return 17;
   return 0;
+}
+
+}  // namespace
+
+int is_illegal_email_lowercased(const char *address) {
+  // 1. Length.
+  if (!address) return 1;
+  const size_t n = strnlen(address, kMaxLength + 1);
+  if (n < kMinLength || n > kMaxLength) return 1;
+  return verdict_in_block(address_block(address, n), n);
+}
+
+int is_illegal_candidate(const char *candidate, size_t length) {
+  if (!candidate || length < kMinLength || length > kMaxLength) return 1;
+  address_block block;
+  memcpy(block.bytes, candidate, kCandidateBytes);  // a fixed size: a few moves, not a library call
+  return verdict_in_block(block, length);
 }
 
 int is_illegal_email(const char *address) {

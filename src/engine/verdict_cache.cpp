@@ -37,7 +37,7 @@ public:
             if (!allocation_failed_) slots_.reset(new (std::nothrow) Slot[kSlotCount]);
             if (!slots_) {
                 allocation_failed_ = true;
-                return is_illegal_email_lowercased(candidate);
+                return is_illegal_candidate(candidate, length);
             }
         }
         // Two ways per set, the latest verdict first: a new candidate pushes out the older of the two.
@@ -47,7 +47,7 @@ public:
             std::swap(set[0], set[1]);
             return set[0].verdict;
         }
-        const int verdict = is_illegal_email_lowercased(candidate);
+        const int verdict = is_illegal_candidate(candidate, length);
         if (!verdict && !remember_accepted) return verdict;
         set[1] = set[0];
         Slot &slot = set[0];
@@ -87,7 +87,7 @@ int filter_verdict_cached(const char *candidate, size_t length) {
 }
 
 int filter_verdict_cached(const char *candidate, size_t length, uint64_t hash, bool remember_accepted) {
-    if (length < 9 || length > kKeyBytes) return is_illegal_email_lowercased(candidate);
+    if (length < 9 || length > kKeyBytes) return is_illegal_candidate(candidate, length);
     return remember_accepted ? every_verdict.verdict(candidate, length, hash, true)
                              : rejections.verdict(candidate, length, hash, false);
 }

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// is_illegal_email_lowercased(candidate), remembered. candidate holds length bytes (9 to 40) and
-// zeros after them up to at least 40 bytes.
+// is_illegal_email_lowercased(candidate), remembered. candidate holds length bytes (9 to 40, none
+// of them zero) and zeros after them up to 48 bytes.
 int filter_verdict_cached(const char *candidate, size_t length);
 
 // The same split in two, so that a run of candidates can start loading their slots before the first

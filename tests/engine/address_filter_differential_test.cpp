@@ -76,7 +76,7 @@ TEST(AddressFilterDifferential, SameRuleAsTheLiteralRules) {
     ASSERT_EQ(is_illegal_email_lowercased(text.c_str()), expected) << text;
     // Through the verdict cache as the matcher calls it: twice in a row (the second a hit), and
     // again among many others that have taken or shared its slot since.
-    char buffer[46] = {};
+    char buffer[48] = {};
     if (text.size() <= 40 && text.find('\0') == std::string::npos) {
       memcpy(buffer, text.data(), text.size());
       ASSERT_EQ(filter_verdict_cached(buffer, text.size()), expected) << text;
@@ -87,7 +87,7 @@ TEST(AddressFilterDifferential, SameRuleAsTheLiteralRules) {
     ++per_rule[size_t(expected)];
   }
   for (const auto &[text, expected] : seen) {
-    char buffer[46] = {};
+    char buffer[48] = {};
     memcpy(buffer, text.data(), text.size());
     ASSERT_EQ(filter_verdict_cached(buffer, text.size()), expected) << text;
   }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -121,13 +122,15 @@ bool ends_with_excluded_domain(string_view address) {
   return trie.matches_end_of(address);
 }
 
-// A list of words grouped by their first two bytes, so that each position of a text costs one bit
-// test and only a position where some word's first two bytes stand is compared with those words;
-// "found" means the text contains one of them. A one-byte word has a byte table of its own.
+// A list of words grouped by their first two bytes: only a position where some word's first two
+// bytes stand is compared with those words; "found" means the text contains one of them. Such
+// positions are found for all of a short text at once (every candidate is short), or position by
+// position in a small bit table. A one-byte word has a byte table of its own.
 class WordSet {
  public:
   explicit WordSet(const char *const *list) {
     bucket_of_pair_.fill(kNoBucket);
+    std::vector<std::pair<uint8_t, uint8_t>> pairs;
     for (; *list; ++list) {
       const string_view word(*list);
       if (word.empty()) continue;
@@ -145,8 +148,9 @@ class WordSet {
       // Each word is kept without its first two bytes, which the bucket already names.
       buckets_[bucket].push_back(word.substr(2));
       folded_bits_[folded(pair) / 64] |= uint64_t(1) << (folded(pair) % 64);
-      pairs_.emplace_back(index_of_byte(word[0]), index_of_byte(word[1]));
+      pairs.emplace_back(index_of_byte(word[0]), index_of_byte(word[1]));
     }
+    group_pairs(std::move(pairs));
   }
   // True when the text begins with one of the words.
   bool starts(string_view text) const { return !text.empty() && starts_at(text, 0); }
@@ -167,7 +171,11 @@ class WordSet {
     uint64_t at[kMostPairBytes];
     byte_positions(text.data(), pair_bytes_.data(), pair_bytes_.size(), at);
     uint64_t marked = 0;
-    for (const auto &[first, second] : pairs_) marked |= at[first] & (at[second] >> 1);
+    for (const first_byte &first : firsts_) {
+      uint64_t seconds = 0;
+      for (size_t k = first.seconds_begin; k < first.seconds_end; ++k) seconds |= at[seconds_[k]];
+      marked |= at[first.index] & (seconds >> 1);
+    }
     marked &= (uint64_t(1) << (text.size() - 1)) - 1;  // a pair within the text
     return found_at_marks(text, 0, marked);
   }
@@ -211,8 +219,25 @@ class WordSet {
     pair_bytes_.push_back(byte);
     return static_cast<uint8_t>(pair_bytes_.size() - 1);
   }
-  std::vector<char> pair_bytes_;                     // every first and second byte of a word, once
-  std::vector<std::pair<uint8_t, uint8_t>> pairs_;  // indexes into pair_bytes_
+  // The words' first bytes, each with the second bytes that follow it in some word (indexes into
+  // pair_bytes_, which holds every first and second byte once).
+  struct first_byte {
+    uint8_t index;
+    size_t seconds_begin, seconds_end;  // in seconds_
+  };
+  // Groups the pairs by first byte, each group's seconds together in seconds_.
+  void group_pairs(std::vector<std::pair<uint8_t, uint8_t>> pairs) {
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    for (const auto &[first, second] : pairs) {
+      if (firsts_.empty() || firsts_.back().index != first) firsts_.push_back({first, seconds_.size(), seconds_.size()});
+      seconds_.push_back(second);
+      ++firsts_.back().seconds_end;
+    }
+  }
+  std::vector<char> pair_bytes_;
+  std::vector<first_byte> firsts_;
+  std::vector<uint8_t> seconds_;
 
   // A pair folded to 12 bits (6 of each byte): the marking pass reads a 512-byte table that stays
   // in the nearest cache; the few pairs it confuses are told apart by the full table afterwards.

@@ -239,10 +239,15 @@ __attribute__((always_inline)) inline bool find_next_address_with(const char *te
                                                                   address_match *match) {
     size_t search = from;
     while (search < length) {
-        // Addresses often come close together: the next 64 bytes are looked at in place first.
-        if (Windows::has_windows && length - search > 1024) __builtin_prefetch(text + search + 1024);  // the hardware's stream prefetch alone falls behind
+        // Addresses often come close together: the next 64 bytes are looked at in place first. Where
+        // they do, the hardware's stream prefetch alone falls behind, so the text 1 KiB on is
+        // requested too; where they do not, memchr streams through the text at full speed itself.
         const char *found = Windows::near_at(text + search, text + length);
-        if (!found) found = static_cast<const char *>(memchr(text + search, '@', length - search));
+        if (found) {
+            if (Windows::has_windows && length - search > 1024) __builtin_prefetch(text + search + 1024);
+        } else {
+            found = static_cast<const char *>(memchr(text + search, '@', length - search));
+        }
         if (!found) return false;
         const size_t at = static_cast<size_t>(found - text);
         search = at + 1;

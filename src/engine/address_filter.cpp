@@ -2,6 +2,8 @@
 
 #include "byte_positions.h"
 #include "filter_tables.h"
+#include "letter_keys.h"
+#include "sse2_bytes.h"
 #include "util/file_io.h"
 
 #include <algorithm>
@@ -12,10 +14,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -271,51 +269,21 @@ bool contains_excluded_substring(string_view address) {
   return substrings.found_in_block(address);
 }
 
-// Every beginning of every top-level label, each packed into one number (five bits a letter, 'a'
-// as 1, so beginnings of different lengths differ), in an open-addressing table: a label passes
-// when its number is there. One probe, where walking a letter tree costs a cache miss a letter.
+// Every beginning of every top-level label (its first 1 to 12 letters), as letter keys.
 class LabelBeginnings {
  public:
   explicit LabelBeginnings(const char *const *list) {
-    for (; *list; ++list) {
-      uint64_t key = 0;
-      for (const char *c = *list; *c && c - *list < kLongestPacked; ++c) {
-        if (*c < 'a' || *c > 'z') break;  // cannot happen with the fixed table
-        key = key << 5 | static_cast<uint64_t>(*c - 'a' + 1);
-        insert(key);
-      }
-    }
+    for (; *list; ++list)
+      for (size_t length = 1; length <= std::min(strlen(*list), kLongestLetterKey); ++length)
+        beginnings_.insert(letter_key(*list, length, false));  // the fixed table has under 1,900
   }
+  // Lower-case letters only, as the table's labels.
   bool has_beginning(string_view label) const {
-    if (label.empty() || label.size() > kLongestPacked) return false;
-    uint64_t key = 0;
-    for (char c : label) {
-      if (c < 'a' || c > 'z') return false;
-      key = key << 5 | static_cast<uint64_t>(c - 'a' + 1);
-    }
-    for (size_t i = slot_of(key);; i = (i + 1) % kSlots) {
-      if (slots_[i] == key) return true;
-      if (slots_[i] == 0) return false;
-    }
+    return beginnings_.contains(letter_key(label.data(), label.size(), false));
   }
 
  private:
-  static constexpr long kLongestPacked = 12;  // 60 bits
-  static constexpr size_t kSlots = 4096;      // the fixed table has under 1,900 beginnings
-  static size_t slot_of(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> 52) % kSlots; }
-  void insert(uint64_t key) {
-    if (used_ >= kSlots / 2) return;  // cannot happen with the fixed table; checked by its tests
-    for (size_t i = slot_of(key);; i = (i + 1) % kSlots) {
-      if (slots_[i] == key) return;
-      if (slots_[i] == 0) {
-        slots_[i] = key;
-        ++used_;
-        return;
-      }
-    }
-  }
-  std::array<uint64_t, kSlots> slots_{};
-  size_t used_ = 0;
+  letter_key_set<4096> beginnings_;
 };
 
 bool begins_some_tld(string_view label) {
@@ -385,26 +353,16 @@ struct byte_masks {
 uint64_t low_bits(size_t count) { return count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1; }
 
 #if defined(__SSE2__)
-// Bytes at or above 128 compare as negative, so they fall outside every range.
-__m128i in_range(__m128i x, char low, char high) {
-  return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(low - 1))),
-                       _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(high + 1)), x));
-}
-
-uint64_t bits_of(__m128i v, size_t block) {
-  return uint64_t(static_cast<uint16_t>(_mm_movemask_epi8(v))) << (16 * block);
-}
-
 // block: the address's n bytes (n at most 40) and more readable bytes up to 48.
 byte_masks masks_in_block(const char *address_block, size_t n) {
   byte_masks m;
   for (size_t block = 0; block * 16 < n; ++block) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(address_block + 16 * block));
-    m.at |= bits_of(_mm_cmpeq_epi8(x, _mm_set1_epi8('@')), block);
-    m.dot |= bits_of(_mm_cmpeq_epi8(x, _mm_set1_epi8('.')), block);
-    m.digit |= bits_of(in_range(x, '0', '9'), block);
-    m.hex_letter |= bits_of(in_range(x, 'a', 'f'), block);
-    m.other_letter |= bits_of(in_range(x, 'g', 'z'), block);
+    m.at |= sse2_bits(_mm_cmpeq_epi8(x, _mm_set1_epi8('@')), block);
+    m.dot |= sse2_bits(_mm_cmpeq_epi8(x, _mm_set1_epi8('.')), block);
+    m.digit |= sse2_bits(sse2_in_range(x, '0', '9'), block);
+    m.hex_letter |= sse2_bits(sse2_in_range(x, 'a', 'f'), block);
+    m.other_letter |= sse2_bits(sse2_in_range(x, 'g', 'z'), block);
   }
   const uint64_t within = low_bits(n);
   m.at &= within;

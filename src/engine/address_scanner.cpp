@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/processor_features.h"
+#include "engine/sse2_bytes.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -160,15 +163,10 @@ struct sse2_windows {
     }
 
     static uint64_t bits_of(const __m128i (&v)[4]) {
-        return uint64_t(uint16_t(_mm_movemask_epi8(v[0]))) | uint64_t(uint16_t(_mm_movemask_epi8(v[1]))) << 16 |
-               uint64_t(uint16_t(_mm_movemask_epi8(v[2]))) << 32 | uint64_t(uint16_t(_mm_movemask_epi8(v[3]))) << 48;
+        return sse2_bits(v[0], 0) | sse2_bits(v[1], 1) | sse2_bits(v[2], 2) | sse2_bits(v[3], 3);
     }
     static __m128i is(__m128i x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); }
-    // Bytes at or above 128 compare as negative, so they fall outside every range.
-    static __m128i in_range(__m128i x, char low, char high) {
-        return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(low - 1))),
-                             _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(high + 1)), x));
-    }
+    static __m128i in_range(__m128i x, char low, char high) { return sse2_in_range(x, low, high); }
     static __m128i load(const char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
     static __m128i letters_in(__m128i x) { return in_range(_mm_or_si128(x, _mm_set1_epi8(0x20)), 'a', 'z'); }
 
@@ -288,7 +286,7 @@ finder finder_for(scanner_kind kind) {
     switch (kind) {
 #if defined(__x86_64__)
         case scanner_kind::avx512:
-            return __builtin_cpu_supports("avx512bw") ? find_with_avx512 : nullptr;
+            return processor_has_avx512bw() ? find_with_avx512 : nullptr;
         case scanner_kind::sse2:
             return find_with_sse2;
 #endif

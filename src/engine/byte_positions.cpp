@@ -4,6 +4,9 @@
 #include <immintrin.h>
 #endif
 
+#include "engine/processor_features.h"
+#include "engine/sse2_bytes.h"
+
 namespace {
 
 [[maybe_unused]] void positions_by_bytes(const char *block, const char *bytes, size_t count, uint64_t *out) {
@@ -22,7 +25,7 @@ void positions_sse2(const char *block, const char *bytes, size_t count, uint64_t
         const __m128i wanted = _mm_set1_epi8(bytes[k]);
         uint64_t found = 0;
         for (int i = 0; i < 4; ++i)
-            found |= uint64_t(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x[i], wanted)))) << (16 * i);
+            found |= sse2_bits(_mm_cmpeq_epi8(x[i], wanted), static_cast<size_t>(i));
         out[k] = found;
     }
 }
@@ -38,7 +41,7 @@ using positions_fn = void (*)(const char *, const char *, size_t, uint64_t *);
 
 positions_fn best_positions() {
 #if defined(__x86_64__)
-    return __builtin_cpu_supports("avx512bw") ? positions_avx512 : positions_sse2;
+    return processor_has_avx512bw() ? positions_avx512 : positions_sse2;
 #else
     return positions_by_bytes;
 #endif

@@ -3,9 +3,9 @@
 // the end of the subject; on a candidate (whose text after its last dot is letters only) it holds
 // exactly when that text is one of the labels, in either case. A lookup answers that in a few
 // nanoseconds, where running the pattern tries the labels one after another.
-#include <array>
 #include <cstddef>
-#include <cstdint>
+
+#include "engine/letter_keys.h"
 
 class top_level_labels {
 public:
@@ -18,9 +18,5 @@ public:
     bool accepts_label(const char *label, size_t length) const;
 
 private:
-    static constexpr size_t kSlots = 2048;
-    static constexpr size_t kLongestLabel = 12;  // letters that fit one key
-    bool insert(uint64_t key);
-    bool contains(uint64_t key) const;
-    std::array<uint64_t, kSlots> slots_{};
+    letter_key_set<2048> labels_;
 };

@@ -1,13 +1,17 @@
 // The job itself: visit the inputs, collect the addresses, send the summary, write the output.
 #include <sys/stat.h>
+#include <stdlib.h>
 
 #include <QFile>
 #include <QFileInfo>
+#include <memory>
+#include <vector>
 
 #include "convert/file_dispatch.h"
 #include "job/folder_walk.h"
 #include "job/job_context.h"
 #include "job/job_limits.h"
+#include "job/ordered_workers.h"
 #include "job/private_folders.h"
 #include "util/text_format.h"
 
@@ -41,14 +45,97 @@ bool write_all(QFile &file, const QByteArray &bytes) {
 JobContext ExtractThread::make_job_context(UnpackBudget &budget, std::atomic<int> &files) {
   JobContext job;
   job.stop = stop_request;
-  job.status = [this](const QString &line) { emit sig_status_update(line); };
+  // Workers report at once: one line at a time reaches the window, whole.
+  job.status = [this](const QString &line) {
+    const std::lock_guard<std::mutex> hold(status_lock);
+    emit sig_status_update(line);
+  };
   job.add = add_address;
   job.budget = &budget;
   job.work_folder = work_folder_path();
   job.max_depth = max_archive_depth;
   job.count_file = [&files] { files.fetch_add(1, std::memory_order_relaxed); };
   job.status_by_logical_path = status_by_logical_path;
+  job.progress = [this](const Item &item, uint64_t bytes_read) {
+    const QString line =
+        scan_progress_text(status_by_logical_path ? item.logical_path : item.path, item.size, bytes_read);
+    if (line.isEmpty()) return;
+    const std::lock_guard<std::mutex> hold(status_lock);
+    emit sig_status_update(line);
+  };
   return job;
+}
+
+namespace {
+
+// A file the walk found or the user chose, read by one worker into a set of its own.
+struct ScanTask {
+  Item item;
+  bool chosen = false;  // chosen directly: its fragments of longer addresses are dropped
+};
+
+struct ScanResult {
+  AddressSet addresses;
+};
+
+// A fresh private folder below parent (mkdtemp: never one that was there); empty when none.
+QString make_private_subfolder(const QString &parent) {
+  QByteArray name = QFile::encodeName(parent + QStringLiteral("/w-XXXXXX"));
+  return mkdtemp(name.data()) ? QFile::decodeName(name) : QString();
+}
+
+// One context per worker, each with its own work folder when there are several, so converted
+// files of one (or of another job's worker) never overwrite another's.
+std::vector<std::unique_ptr<JobContext>> worker_contexts(const JobContext &shared, int workers) {
+  std::vector<std::unique_ptr<JobContext>> contexts;
+  for (int i = 0; i < workers; ++i) {
+    auto job = std::make_unique<JobContext>(shared);
+    if (workers > 1 && !shared.work_folder.isEmpty()) job->work_folder = make_private_subfolder(shared.work_folder);
+    JobContext *self = job.get();
+    job->walk_members = [self](const QString &folder, const Item &container) {
+      walk_container_folder(folder, container, *self);
+    };
+    contexts.push_back(std::move(job));
+  }
+  return contexts;
+}
+
+}  // namespace
+
+void ExtractThread::scan_inputs(AddressSet &job_set, const JobContext &shared) {
+  const int worker_count = std::max(1, workers);
+  std::vector<std::unique_ptr<JobContext>> contexts = worker_contexts(shared, worker_count);
+  OrderedWorkers<ScanTask, ScanResult> pool(
+      worker_count, size_t(worker_count) * 4,
+      [&contexts](ScanTask &task, int worker) {
+        ScanResult result;
+        JobContext &job = *contexts[size_t(worker)];
+        if (job.stopping()) return result;
+        task.item.addresses = &result.addresses;
+        process_file(task.item, job);
+        if (task.chosen && !is_text_like_file(task.item.path.toUtf8().constData()))
+          drop_embedded_addresses(result.addresses);
+        return result;
+      },
+      [&job_set](ScanResult &result) {
+        for (const AddressSet::Entry entry : result.addresses)
+          if (entry.keep) job_set.insert(entry.key, true);
+      });
+
+  JobContext walker = shared;
+  for (qsizetype i = 0; i < inputs.size(); ++i) {
+    if (walker.stopping()) break;
+    QString &entry = inputs[i];
+    if (QFileInfo(entry).isDir()) {
+      walkFolder(entry, chosen_folder_origin(entry, nullptr), walker,
+                 [&pool](Item &item) { pool.submit({item, false}); });
+      continue;
+    }
+    Item item;
+    item.path = entry;
+    pool.submit({item, true});
+  }
+  pool.finish();
 }
 
 void ExtractThread::run_job() {
@@ -68,35 +155,8 @@ void ExtractThread::run_job() {
                           ? unpack_budget_limit
                           : default_unpack_budget(QFile::encodeName(temp_folder_path()).constData()));
   std::atomic<int> files{0};
-  // The lambdas inside refer to the context by address: it must not move once made.
-  JobContext job = make_job_context(budget, files);
-  job.walk_members = [&job](const QString &folder, const Item &container) {
-    walk_container_folder(folder, container, job);
-  };
-  job.progress = [this, &job](const Item &item, uint64_t bytes_read) {
-    const QString line = scan_progress_text(
-        job.status_by_logical_path ? item.logical_path : item.path, item.size, bytes_read);
-    if (!line.isEmpty()) emit sig_status_update(line);
-  };
   const double start = seconds_now();
-
-  for (qsizetype i = 0; i < inputs.size(); ++i) {
-    if (job.stopping()) break;
-    QString &entry = inputs[i];
-    if (QFileInfo(entry).isDir()) {
-      walkFolder(entry, &job_set, job);
-      continue;
-    }
-    AddressSet file_set;
-    Item item;
-    item.path = entry;
-    item.addresses = &file_set;
-    process_file(item, job);
-    entry = item.path;
-    if (!is_text_like_file(entry.toUtf8().constData())) drop_embedded_addresses(file_set);
-    for (const AddressSet::Entry entry : file_set)
-      if (entry.keep) job_set.insert(entry.key, true);
-  }
+  scan_inputs(job_set, make_job_context(budget, files));
   processed_files = files.load();
 
   const double end = seconds_now();

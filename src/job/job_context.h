@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QThread>
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 
 #include "convert/reader.h"
@@ -11,6 +12,9 @@
 
 // 0 = run, 1 = stop requested. Written by the UI thread, polled by the job.
 extern std::atomic<int> stop_flag;
+
+// One worker per processor core.
+int default_worker_count();
 
 class ExtractThread : public QThread {
   Q_OBJECT
@@ -27,6 +31,8 @@ class ExtractThread : public QThread {
   int64_t unpack_budget_limit = 0;
   // Status lines name files inside containers by logical path (the command-line tool's choice).
   bool status_by_logical_path = false;
+  // Files converted and scanned at once; the output is the same for any number.
+  int workers = default_worker_count();
 
   // The whole job on the calling thread; run() calls it. Front ends without an
   // event loop (and tests) call it directly.
@@ -41,8 +47,11 @@ class ExtractThread : public QThread {
   void run() override;
 
  private:
-  // Everything but the parts that refer back to the context itself (walk, progress).
+  // What every worker's context shares; each worker adds its own work folder and walk.
   JobContext make_job_context(UnpackBudget &budget, std::atomic<int> &files);
+  // Collects the addresses of every input into job_set, on workers, in the inputs' order.
+  void scan_inputs(AddressSet &job_set, const JobContext &shared);
+  std::mutex status_lock;
   bool output_ok = false;
 };
 

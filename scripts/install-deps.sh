@@ -10,6 +10,7 @@ packages=(
   catdoc
   libgtest-dev libgmock-dev
   python3 xvfb xauth
+  clang libclang-rt-14-dev
   zip unzip p7zip-full bzip2 gzip ghostscript poppler-utils
 )
 missing=()

@@ -18,4 +18,3 @@ char *get_mail_header_lines_from_text(const char *text, size_t length);
 int extract_emails_from_utf16_file(const char *path, email_callback callback, void *context);
 int extract_emails_from_olk14(const char *path, email_callback callback, void *context);
 char *olk14_header_text(const char *path);
-int extract_emails_from_msg(const char *path, email_callback callback, void *context);

@@ -6,24 +6,19 @@
 #include <cstring>
 #include <iconv.h>
 
+#include "util/string_helpers.h"
+
 namespace msg {
 namespace {
 
 constexpr std::string_view kPropertyPrefix = "__substg1.0_";
 constexpr size_t kPropertyEntrySize = 16;
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The number written in hex by text, or nothing when a character is not a hex digit.
 std::optional<uint32_t> hex_number(std::string_view text) {
   uint32_t value = 0;
   for (char c : text) {
-    const int digit = hex_digit(c);
+    const int digit = hex_digit_value(c);
     if (digit < 0) return std::nullopt;
     value = value << 4 | uint32_t(digit);
   }

@@ -97,6 +97,7 @@ struct Message {
   // Short values, scanned when the message is done unless they copy an address-book name's last part.
   std::vector<std::string> values;
   std::set<std::string> name_leaves;
+  bool nesting_reported = false;
 };
 
 // Where a property stream was found.
@@ -323,9 +324,12 @@ void MessageReader::read_attachment(const Storage &storage, Message &message) {
   if (!data && !object) return;
   // Attachments are members of their message: a message as deep as the job allows keeps them.
   if (item.depth >= job_.max_depth) {
-    job_.say(QStringLiteral("Message nesting deeper than %1 levels, attachment not read: %2")
-                 .arg(job_.max_depth)
-                 .arg(shown(item)));
+    if (!message.nesting_reported) {
+      job_.say(QStringLiteral("Message nesting deeper than %1 levels, attachments not read: %2")
+                   .arg(job_.max_depth)
+                   .arg(shown(item)));
+    }
+    message.nesting_reported = true;
     return;
   }
   if (data) {
@@ -424,7 +428,7 @@ void MessageReader::hand_over_rtf(const std::vector<unsigned char> &stream, Mess
 }
 
 void MessageReader::read_message(const Storage &storage, Item &item, size_t header_size) {
-  Message message{item, {}, {}, {}};
+  Message message{item, {}, {}, {}, false};
   const std::vector<Element> elements = listing(storage, item);
   for (const Element &element : elements) {
     if (element.kind == ElementKind::stream && is_named(element.name, kPropertiesStream)) {

@@ -352,6 +352,8 @@ void MessageReader::read_attachment(const Storage &storage, Message &message) {
   embedded.depth = item.depth + 1;
   embedded.inside_archive = true;
   embedded.addresses = item.addresses;
+  // Not a file of its own, but an item all the same: its addresses are known by its logical path.
+  if (job_.begin_item) job_.begin_item(embedded);
   read_message(*inner, embedded, kEmbeddedHeader);
 }
 

@@ -14,6 +14,7 @@ constexpr const char *document_names[] = {"pdf", "doc", "rtf", "xls", "ppt"};
 constexpr const char *zip_names[] = {"docx", "xlsx", "pptx", "pages", "key", "numbers", "odt", "ott", "zip"};
 constexpr const char *rar_names[] = {"rar"};
 constexpr const char *mail_names[] = {"eml", "emlx"};
+constexpr const char *outlook_names[] = {"msg"};
 
 const ReaderRow rows[] = {
     {"gzip", gzip_names, nullptr, read_gzip},
@@ -23,6 +24,7 @@ const ReaderRow rows[] = {
     {"ZIP family", zip_names, nullptr, read_zip},
     {"RAR", rar_names, nullptr, read_rar},
     {"mail message", mail_names, nullptr, read_mail_message},
+    {"Outlook message", outlook_names, nullptr, read_msg},
 };
 
 }  // namespace

@@ -53,7 +53,6 @@ int extract_emails_from_file(const char *path, email_callback callback, void *co
   char extension[kExtensionBuffer];
   file_extension(path, extension, sizeof extension);
   if (std::strcmp(extension, "olk14msgsource") == 0) return extract_emails_from_olk14(path, callback, context);
-  if (std::strcmp(extension, "msg") == 0) return extract_emails_from_msg(path, callback, context);
 
   FILE *file = fopen_utf8(path, "rb");
   if (!file) {

@@ -12,8 +12,9 @@ int extract_emails_from_file(const char *path, email_callback callback, void *co
 
 // Kept sender/recipient header lines (lower case), malloc'ed; nullptr when unopenable or none kept.
 char *get_mail_header_lines(const char *path);
+// The same for a header held in memory (length bytes of text).
+char *get_mail_header_lines_from_text(const char *text, size_t length);
 
 int extract_emails_from_utf16_file(const char *path, email_callback callback, void *context);
 int extract_emails_from_olk14(const char *path, email_callback callback, void *context);
 char *olk14_header_text(const char *path);
-int extract_emails_from_msg(const char *path, email_callback callback, void *context);

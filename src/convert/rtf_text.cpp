@@ -426,6 +426,8 @@ void RtfTextDecoder::on_control_word() {
       group.destination = Destination::font_table;
       break;
     case Word::field_instruction:
+      // One inside another's instruction is read as part of it.
+      if (group.destination == Destination::field_instruction) break;
       group.destination = Destination::field_instruction;
       group.owns_field = true;
       field_.clear();
@@ -571,13 +573,13 @@ void RtfTextDecoder::set_font_page(int page) {
 }
 
 void RtfTextDecoder::end_field_instruction() {
-  const std::string_view target = hyperlink_target(field_);
-  if (!target.empty()) {
-    if (!is_blank(last_)) emit(" ");
-    emit(target);
-    emit(" ");
-  }
+  // A copy: inside another field's instruction the target goes back into field_.
+  const std::string target(hyperlink_target(field_));
   field_.clear();
+  if (target.empty()) return;
+  if (!is_blank(last_)) emit(" ");
+  emit(target);
+  emit(" ");
 }
 
 std::string rtf_to_text(std::string_view rtf) {

@@ -70,6 +70,8 @@ TEST(RtfText, HostileSyntaxKeepsTheTextAroundIt) {
       {"{\\rtf1{\\uc0 \\u-10179 x\\u-8704 y}}", "\xEF\xBF\xBDx\xEF\xBF\xBDy"},  // lone surrogates
       {"{\\rtf1{\\uc0 \\u0 \\u-70000 \\u1114112 z}}", "z"},      // values that are no character
       {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"mailto:z@example.com\"", "mailto:z@example.com "},
+      {"{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"mailto:a@b.example\" {\\*\\fldinst HYPERLINK \"c@d.example\"}}}}",
+       "mailto:a@b.example "},  // an instruction inside another's
       {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK" + std::string(5000, ' ') + "\"mailto:y@example.com\"}}}", ""},
       {std::string("{\\rtf1 nul\0byte\x01\\'00", 19) + "}", "nulbyte"},
   };

@@ -7,6 +7,7 @@
 
 #include <snappy.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,19 @@ bool read_exactly(const IwaSource &source, char *buffer, size_t size) {
   return true;
 }
 
+// Reads a chunk's length bytes, making room only as they arrive: a header that claims more
+// than the file holds costs no more memory than the file.
+bool read_chunk(const IwaSource &source, size_t length, std::string &chunk) {
+  constexpr size_t kStep = size_t{1} << 16;
+  chunk.clear();
+  while (chunk.size() < length) {
+    const size_t at = chunk.size();
+    chunk.resize(at + std::min(kStep, length - at));
+    if (!read_exactly(source, chunk.data() + at, chunk.size() - at)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 IwaOutcome iwa_to_text(const IwaSource &source) {
@@ -190,8 +204,7 @@ IwaOutcome iwa_to_text(const IwaSource &source) {
     if (got != 1 || !read_exactly(source, reinterpret_cast<char *>(header) + 1, 3) || header[0] != 0)
       return IwaOutcome::damaged;
     const size_t length = header[1] | size_t(header[2]) << 8 | size_t(header[3]) << 16;
-    compressed.resize(length);
-    if (!read_exactly(source, compressed.data(), length)) return IwaOutcome::damaged;
+    if (!read_chunk(source, length, compressed)) return IwaOutcome::damaged;
     size_t size = 0;
     // Checked whole before any room is made for what it claims to unpack to.
     if (!snappy::GetUncompressedLength(compressed.data(), length, &size) || size > kMaxIwaChunk ||

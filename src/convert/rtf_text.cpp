@@ -280,7 +280,7 @@ void RtfTextDecoder::finish(std::string &out) {
   }
   if (high_surrogate_) {
     high_surrogate_ = 0;
-    emit("\xEF\xBF\xBD");
+    put("\xEF\xBF\xBD");
   }
 }
 
@@ -301,9 +301,9 @@ void RtfTextDecoder::on_text_byte(unsigned char byte, bool escaped) {
     flush_bytes();
     if (byte >= 0x20 && byte != 0x7F) {
       const char c = char(byte);
-      emit(std::string_view(&c, 1));
+      put(std::string_view(&c, 1));
     } else if (escaped && (byte == '\t' || byte == '\n')) {
-      emit_break(char(byte));
+      put_break(char(byte));
     }
     return;
   }
@@ -334,16 +334,16 @@ void RtfTextDecoder::on_control_symbol(unsigned char symbol) {
   switch (symbol) {
     case '\r':
     case '\n':
-      emit_break('\n');
+      put_break('\n');
       break;
     case '\t':
-      emit_break('\t');
+      put_break('\t');
       break;
     case '~':
-      emit(" ");
+      put(" ");
       break;
     case '_':
-      emit("-");
+      put("-");
       break;
     default:  // \- (optional hyphen), \: and \| give nothing; unknown symbols are ignored
       break;
@@ -376,13 +376,13 @@ void RtfTextDecoder::on_control_word() {
   switch (info.kind) {
     case Word::text:
       if (info.text[0] == '\n' || info.text[0] == '\t')
-        emit_break(info.text[0]);
+        put_break(info.text[0]);
       else
-        emit(info.text);
+        put(info.text);
       break;
     case Word::unicode:
       if (has_number_) {
-        emit_unicode(clamp_to_int32(value));
+        put_unicode(clamp_to_int32(value));
         fallback_left_ = group.fallback_length;
       }
       break;
@@ -479,7 +479,7 @@ void RtfTextDecoder::close_group() {
   // Each document property on a line of its own.
   if (closed.destination == Destination::info ||
       (closed.destination == Destination::info_item && groups_.back().destination == Destination::info))
-    if (last_ != '\n') emit_break('\n');
+    if (last_ != '\n') put_break('\n');
 }
 
 void RtfTextDecoder::skip_group() {
@@ -496,11 +496,11 @@ bool RtfTextDecoder::pending_fallback() {
   return true;
 }
 
-void RtfTextDecoder::emit(std::string_view utf8) {
+void RtfTextDecoder::put(std::string_view utf8) {
   if (utf8.empty()) return;
   if (high_surrogate_) {
     high_surrogate_ = 0;
-    emit("\xEF\xBF\xBD");
+    put("\xEF\xBF\xBD");
   }
   switch (groups_.back().destination) {
     case Destination::text:
@@ -518,32 +518,32 @@ void RtfTextDecoder::emit(std::string_view utf8) {
   }
 }
 
-void RtfTextDecoder::emit_code_point(char32_t code_point) {
+void RtfTextDecoder::put_code_point(char32_t code_point) {
   if (code_point < 0x20 && code_point != '\t' && code_point != '\n') return;
   std::string utf8;
   append_utf8(code_point, utf8);
-  emit(utf8);
+  put(utf8);
 }
 
-void RtfTextDecoder::emit_unicode(int32_t value) {
+void RtfTextDecoder::put_unicode(int32_t value) {
   // \uN is a signed 16-bit number: characters past U+7FFF are written negative.
   const int64_t unit = value < 0 ? int64_t(value) + 65536 : value;
   if (unit <= 0 || unit > 0x10FFFF) return;
   if (unit >= 0xD800 && unit <= 0xDBFF) {
-    if (high_surrogate_) emit("\xEF\xBF\xBD");  // clears the lone one it marks
+    if (high_surrogate_) put("\xEF\xBF\xBD");  // clears the lone one it marks
     high_surrogate_ = char16_t(unit);
     return;
   }
   if (unit >= 0xDC00 && unit <= 0xDFFF) {
     const char16_t high = high_surrogate_;
     high_surrogate_ = 0;
-    emit_code_point(high ? 0x10000 + ((char32_t(high) - 0xD800) << 10) + (char32_t(unit) - 0xDC00) : 0xFFFD);
+    put_code_point(high ? 0x10000 + ((char32_t(high) - 0xD800) << 10) + (char32_t(unit) - 0xDC00) : 0xFFFD);
     return;
   }
-  emit_code_point(char32_t(unit));
+  put_code_point(char32_t(unit));
 }
 
-void RtfTextDecoder::emit_break(char mark) { emit(std::string_view(&mark, 1)); }
+void RtfTextDecoder::put_break(char mark) { put(std::string_view(&mark, 1)); }
 
 void RtfTextDecoder::flush_bytes() {
   wants_trail_byte_ = false;
@@ -551,7 +551,7 @@ void RtfTextDecoder::flush_bytes() {
   std::string decoded;
   code_pages_.append_utf8(bytes_page_, bytes_, decoded);
   bytes_.clear();
-  emit(decoded);
+  put(decoded);
 }
 
 int RtfTextDecoder::code_page() const {
@@ -577,9 +577,9 @@ void RtfTextDecoder::end_field_instruction() {
   const std::string target(hyperlink_target(field_));
   field_.clear();
   if (target.empty()) return;
-  if (!is_blank(last_)) emit(" ");
-  emit(target);
-  emit(" ");
+  if (!is_blank(last_)) put(" ");
+  put(target);
+  put(" ");
 }
 
 std::string rtf_to_text(std::string_view rtf) {

@@ -51,10 +51,10 @@ class RtfTextDecoder {
   bool pending_fallback();
   void decide_ignorable(bool readable);
 
-  void emit(std::string_view utf8);
-  void emit_code_point(char32_t code_point);
-  void emit_unicode(int32_t value);
-  void emit_break(char mark);
+  void put(std::string_view utf8);
+  void put_code_point(char32_t code_point);
+  void put_unicode(int32_t value);
+  void put_break(char mark);
   void flush_bytes();
   int code_page() const;
   void set_font_page(int page);

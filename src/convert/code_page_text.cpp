@@ -1,17 +1,17 @@
-// Code pages through iconv: one converter per page, opened when first needed and kept for
-// the decoder's life, since a document switches between a few pages all the time.
+// Code pages through iconv: one converter per page and thread, opened when first needed and
+// kept for the thread's life; opening one loads the C library's module for the page, which
+// costs far more than converting a document's runs.
 #include "convert/code_page_text.h"
 
 #include <iconv.h>
 
 #include <cerrno>
 #include <cstddef>
+#include <vector>
 
 namespace {
 
 constexpr int kDefaultPage = 1252;
-// A hostile document can name any number of pages; a few are kept, the rest read as 1252.
-constexpr size_t kMaxOpenConverters = 16;
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
@@ -48,6 +48,35 @@ const char *page_name(int page) {
 
 void append_replacement(std::string &out) { out += "\xEF\xBF\xBD"; }
 
+class Converters {
+ public:
+  ~Converters() {
+    for (const Open &c : open_)
+      if (c.handle != kNoConverter) iconv_close(c.handle);
+  }
+  // The converter for page (kNoConverter when the library has none). Only the pages of the
+  // table are ever opened, so a hostile document cannot make this list grow past it.
+  iconv_t for_page(int page) {
+    if (!page_name(page)) page = kDefaultPage;
+    for (const Open &c : open_)
+      if (c.page == page) return c.handle;
+    open_.push_back({page, iconv_open("UTF-8", page_name(page))});
+    return open_.back().handle;
+  }
+
+ private:
+  struct Open {
+    int page;
+    iconv_t handle;
+  };
+  std::vector<Open> open_;
+};
+
+iconv_t converter_for(int page) {
+  thread_local Converters converters;
+  return converters.for_page(page);
+}
+
 }  // namespace
 
 bool is_lead_byte(int page, unsigned char b) {
@@ -69,23 +98,8 @@ bool is_lead_byte(int page, unsigned char b) {
   }
 }
 
-CodePageDecoder::~CodePageDecoder() {
-  for (const Converter &c : open_)
-    if (c.handle != kNoConverter) iconv_close(static_cast<iconv_t>(c.handle));
-}
-
-void *CodePageDecoder::converter_for(int page) {
-  if (!page_name(page)) page = kDefaultPage;
-  for (const Converter &c : open_)
-    if (c.page == page) return c.handle;
-  if (open_.size() >= kMaxOpenConverters && page != kDefaultPage) return converter_for(kDefaultPage);
-  const iconv_t handle = iconv_open("UTF-8", page_name(page));
-  open_.push_back({page, handle});
-  return handle;
-}
-
-void CodePageDecoder::append_utf8(int page, std::string_view bytes, std::string &out) {
-  const auto cd = static_cast<iconv_t>(converter_for(page));
+void append_code_page_text(int page, std::string_view bytes, std::string &out) {
+  const iconv_t cd = converter_for(page);
   if (cd == kNoConverter) {
     // No converter at all (a C library without the page): ASCII stays, the rest is marked.
     for (const char c : bytes) {

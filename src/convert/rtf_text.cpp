@@ -549,7 +549,7 @@ void RtfTextDecoder::flush_bytes() {
   wants_trail_byte_ = false;
   if (bytes_.empty()) return;
   std::string decoded;
-  code_pages_.append_utf8(bytes_page_, bytes_, decoded);
+  append_code_page_text(bytes_page_, bytes_, decoded);
   bytes_.clear();
   put(decoded);
 }

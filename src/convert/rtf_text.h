@@ -96,7 +96,6 @@ class RtfTextDecoder {
   std::vector<FontPage> font_pages_;
   std::string field_;
   char last_ = '\n';  // last character given out, to separate pieces only where needed
-  CodePageDecoder code_pages_;
 };
 
 // The text of a whole RTF document.

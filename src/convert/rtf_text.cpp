@@ -28,10 +28,7 @@ enum class Word : uint8_t {
   font_page,   // \cpgN
   default_font,
   document_page,  // \ansicpgN
-  ansi,
-  mac,
-  pc,
-  pca,
+  character_set,  // \ansi, \mac, \pc, \pca: the document's page
   binary,
   plain,
   font_table,
@@ -44,6 +41,7 @@ enum class Word : uint8_t {
 struct WordInfo {
   Word kind;
   const char *text = nullptr;
+  int page = 0;
 };
 
 const std::unordered_map<std::string_view, WordInfo> &words() {
@@ -67,10 +65,10 @@ const std::unordered_map<std::string_view, WordInfo> &words() {
     t["cpg"] = {Word::font_page};
     t["deff"] = {Word::default_font};
     t["ansicpg"] = {Word::document_page};
-    t["ansi"] = {Word::ansi};
-    t["mac"] = {Word::mac};
-    t["pc"] = {Word::pc};
-    t["pca"] = {Word::pca};
+    t["ansi"] = {Word::character_set, nullptr, 1252};
+    t["mac"] = {Word::character_set, nullptr, 10000};
+    t["pc"] = {Word::character_set, nullptr, 437};
+    t["pca"] = {Word::character_set, nullptr, 850};
     t["bin"] = {Word::binary};
     t["plain"] = {Word::plain};
     t["fonttbl"] = {Word::font_table};
@@ -407,17 +405,8 @@ void RtfTextDecoder::on_control_word() {
     case Word::document_page:
       if (value > 0) document_page_ = clamp_to_int32(value);
       break;
-    case Word::ansi:
-      document_page_ = 1252;
-      break;
-    case Word::mac:
-      document_page_ = 10000;
-      break;
-    case Word::pc:
-      document_page_ = 437;
-      break;
-    case Word::pca:
-      document_page_ = 850;
+    case Word::character_set:
+      document_page_ = info.page;
       break;
     case Word::plain:
       group.font = -1;

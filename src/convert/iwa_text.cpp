@@ -109,14 +109,11 @@ void give_string(std::string_view bytes, const IwaSource &source) {
 
 // Gives out every string in a message and the messages nested in it, depth first.
 void walk_message(std::string_view message, const IwaSource &source) {
-  struct Level {
-    Reader reader;
-  };
-  std::vector<Level> stack;
-  stack.push_back({reader_of(message)});
+  std::vector<Reader> stack;  // the messages being walked, innermost last
+  stack.push_back(reader_of(message));
   Field field;
   while (!stack.empty()) {
-    Reader &reader = stack.back().reader;
+    Reader &reader = stack.back();
     if (reader.at == reader.end || !next_field(reader, field)) {
       stack.pop_back();
       continue;
@@ -127,7 +124,7 @@ void walk_message(std::string_view message, const IwaSource &source) {
     if (utf8 && controls == 0) {
       give_string(field.bytes, source);
     } else if (parses_as_message(field.bytes)) {
-      if (stack.size() < kMaxMessageDepth) stack.push_back({reader_of(field.bytes)});
+      if (stack.size() < kMaxMessageDepth) stack.push_back(reader_of(field.bytes));
     } else if (utf8 && controls * 8 <= field.bytes.size()) {
       // Text with the odd control character in it (iWork marks breaks and anchors so).
       give_string(field.bytes, source);

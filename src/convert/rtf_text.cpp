@@ -4,7 +4,6 @@
 #include "convert/rtf_text.h"
 
 #include <algorithm>
-#include <array>
 #include <unordered_map>
 
 #include "util/text_convert.h"

@@ -9,8 +9,10 @@ packages=(
   libarchive-dev libpoppler-cpp-dev libgsf-1-dev
   libsnappy-dev
   catdoc
+  scdoc dpkg-dev desktop-file-utils appstream
   libgtest-dev libgmock-dev
   python3 xvfb xauth
+  clang libclang-rt-14-dev
   zip unzip p7zip-full bzip2 gzip ghostscript poppler-utils
 )
 missing=()

@@ -127,7 +127,8 @@ int main(int argc, char **argv) {
   if (!job.output_written()) return 1;
   if (!options.report.isEmpty()) {
     QString error;
-    if (!job.write_sources_report_to(options.report, &error)) {
+    const auto found = job.found_sources();
+    if (!found || !found->write_report(options.report, &error)) {
       std::fprintf(stderr, "Cannot write to file %s: %s\n", options.report.toLocal8Bit().constData(),
                    error.toLocal8Bit().constData());
       return 1;

@@ -92,3 +92,7 @@ bool write_sources_report(const QString &path, const AddressSet &set, const JobS
   file.close();
   return ok && file.error() == QFileDevice::NoError;
 }
+
+bool FoundSources::write_report(const QString &path, QString *error) const {
+  return write_sources_report(path, addresses, sources, error);
+}

@@ -60,6 +60,14 @@ struct JobSources {
   }
 };
 
+// What a job found, with the sources of each address: kept after the job for its report.
+struct FoundSources {
+  AddressSet addresses;
+  JobSources sources;
+  // The CSV report below, of these.
+  bool write_report(const QString &path, QString *error) const;
+};
+
 // Writes the CSV report (RFC 4180, UTF-8, CR LF): "address,occurrences,files,first_seen_in" and
 // one row per address of set, in the set's order. False with error set when it cannot be written.
 bool write_sources_report(const QString &path, const AddressSet &set, const JobSources &sources, QString *error);

@@ -129,8 +129,7 @@ void ExtractThread::run_job() {
   processed_files = 0;
 
   QFile out(output_path);
-  last_addresses = AddressSet();
-  last_sources.clear();
+  last_found.reset();
   const bool opened = output_descriptor >= 0
                           ? out.open(output_descriptor, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)
                           : open_output_anew(out);
@@ -162,16 +161,5 @@ void ExtractThread::run_job() {
   output_ok = ok;
   // After the summary, so the window's status line ends on the failure rather than on a count.
   if (!ok) emit sig_status_update(output_write_error_text(output_path, reason));
-  if (collect_sources) {
-    last_addresses = std::move(job_set);
-    last_sources = std::move(sources);
-  }
-}
-
-bool ExtractThread::write_sources_report_to(const QString &path, QString *error) const {
-  if (!collect_sources) {
-    if (error) *error = QStringLiteral("no sources were kept");
-    return false;
-  }
-  return write_sources_report(path, last_addresses, last_sources, error);
+  if (collect_sources) last_found = std::make_shared<const FoundSources>(FoundSources{std::move(job_set), std::move(sources)});
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QThread>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <cstdint>
 
@@ -44,8 +45,8 @@ class ExtractThread : public QThread {
   bool output_written() const { return output_ok; }
   // When an open descriptor (standard output, say) is to receive the output instead of output_path.
   int output_descriptor = -1;
-  // Writes the last run's sources report (collect_sources set); false with error set otherwise.
-  bool write_sources_report_to(const QString &path, QString *error) const;
+  // What the last run found with its sources (collect_sources set), or null.
+  std::shared_ptr<const FoundSources> found_sources() const { return last_found; }
 
  signals:
   void sig_status_update(QString txt);
@@ -54,8 +55,7 @@ class ExtractThread : public QThread {
   void run() override;
 
  private:
-  AddressSet last_addresses;
-  JobSources last_sources;
+  std::shared_ptr<const FoundSources> last_found;
   // What every worker's context shares; each worker adds its own work folder and walk.
   JobContext make_job_context(UnpackBudget &budget, std::atomic<int> &files);
   // Collects the addresses of every input into job_set, on workers, in the inputs' order.

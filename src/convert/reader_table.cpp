@@ -4,13 +4,17 @@
 #include "convert/reader_table.h"
 
 #include "convert/readers.h"
+#include "convert/rtf_text.h"
 
 namespace {
 
 constexpr const char *gzip_names[] = {"gz", "tgz"};
 constexpr const char *seven_zip_names[] = {"7z"};
 constexpr const char *bzip2_names[] = {"bz2", "tbz", "bz", "tbz2"};
-constexpr const char *document_names[] = {"pdf", "doc", "rtf", "xls", "ppt"};
+// A .doc whose body is RTF is the RTF row's; a Word binary passes on to the document text row.
+constexpr const char *rtf_names[] = {"rtf", "doc"};
+constexpr const char *document_names[] = {"pdf", "doc", "xls", "ppt"};
+constexpr const char *iwa_names[] = {"iwa"};
 constexpr const char *zip_names[] = {"docx", "xlsx", "pptx", "pages", "key", "numbers", "odt", "ott", "zip"};
 constexpr const char *rar_names[] = {"rar"};
 constexpr const char *mail_names[] = {"eml", "emlx"};
@@ -20,7 +24,9 @@ const ReaderRow rows[] = {
     {"gzip", gzip_names, nullptr, read_gzip},
     {"7-Zip", seven_zip_names, nullptr, read_7z},
     {"bzip2", bzip2_names, nullptr, read_bzip2},
+    {"RTF", rtf_names, looks_like_rtf, read_rtf},
     {"document text", document_names, nullptr, read_document_text},
+    {"iWork archive", iwa_names, nullptr, read_iwa},
     {"ZIP family", zip_names, nullptr, read_zip},
     {"RAR", rar_names, nullptr, read_rar},
     {"mail message", mail_names, nullptr, read_mail_message},

@@ -5,7 +5,9 @@
 ReadResult read_gzip(Item &item, JobContext &job);
 ReadResult read_7z(Item &item, JobContext &job);
 ReadResult read_bzip2(Item &item, JobContext &job);
+ReadResult read_rtf(Item &item, JobContext &job);
 ReadResult read_document_text(Item &item, JobContext &job);
+ReadResult read_iwa(Item &item, JobContext &job);
 ReadResult read_zip(Item &item, JobContext &job);
 ReadResult read_rar(Item &item, JobContext &job);
 ReadResult read_mail_message(Item &item, JobContext &job);

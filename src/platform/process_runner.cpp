@@ -83,6 +83,16 @@ class SpawnSetup {
   posix_spawnattr_t attributes;
 };
 
+// Starts the program with every standard stream on the null device.
+pid_t start_silenced(const QStringList &arguments) {
+  SpawnSetup setup;
+  posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&setup.actions, 1, 2);
+  setup.close_the_rest();
+  return setup.start(arguments);
+}
+
 int remaining_ms(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
@@ -102,11 +112,13 @@ void wait_until_ended(pid_t pid, Clock::time_point deadline) {
   while (!has_ended(pid) && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-// Kills what is left of the process group, then collects the child.
-void end_process_group(pid_t pid) {
+// Kills what is left of the process group, then collects the child; its wait status.
+int end_process_group(pid_t pid) {
   kill(-pid, SIGKILL);
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  return status;
 }
 
 // Copies the pipe into the output file until every writer has closed it, the
@@ -176,12 +188,7 @@ bool spawn_to_file(const QStringList &arguments, const QString &output_path, int
 }
 
 bool spawn_and_wait(const QStringList &arguments, bool /*show_window*/, bool wait, int milliseconds) {
-  SpawnSetup setup;
-  posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&setup.actions, 1, 2);
-  setup.close_the_rest();
-  const pid_t pid = setup.start(arguments);
+  const pid_t pid = start_silenced(arguments);
   if (pid <= 0) return false;
   if (wait) {
     wait_until_ended(pid, Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0)));
@@ -191,6 +198,26 @@ bool spawn_and_wait(const QStringList &arguments, bool /*show_window*/, bool wai
     std::thread([pid] { while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {} }).detach();
   }
   return true;
+}
+
+WatchedRun run_watched(const QStringList &arguments, int time_bound_ms, const std::function<bool()> &give_up) {
+  WatchedRun run;
+  const pid_t pid = start_silenced(arguments);
+  if (pid <= 0) return run;
+  run.started = true;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(time_bound_ms, 0));
+  bool ended = false;
+  for (;;) {
+    ended = has_ended(pid);
+    if (ended || Clock::now() >= deadline || (give_up && give_up())) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const int status = end_process_group(pid);
+  if (ended) {
+    run.ended = true;
+    if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  }
+  return run;
 }
 
 QString command_line_text(const QStringList &arguments) {

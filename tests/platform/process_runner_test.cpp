@@ -126,6 +126,34 @@ TEST_F(ProcessRunner, WaitedToolThatEndsInTimeHasDoneItsWork) {
   EXPECT_TRUE(QFile::exists(marker));
 }
 
+TEST_F(ProcessRunner, WatchedToolGivesItsExitCodeOrIsKilledWhenGivenUpOn) {
+  const WatchedRun quick = run_watched({tool("three", "exit 3\n")}, 20000, nullptr);
+  EXPECT_TRUE(quick.started);
+  EXPECT_TRUE(quick.ended);
+  EXPECT_EQ(quick.exit_code, 3);
+
+  // Given up on: killed with its process group, and not counted as ended.
+  const QString pid_file = path("pid");
+  const QString slow = tool("slow", "sleep 60 &\necho $! > '" + pid_file.toUtf8() + "'\nexec sleep 60\n");
+  int asked = 0;
+  const WatchedRun stopped = run_watched({slow}, 20000, [&] { return ++asked > 5 && QFile::exists(pid_file); });
+  EXPECT_TRUE(stopped.started);
+  EXPECT_FALSE(stopped.ended);
+  EXPECT_EQ(stopped.exit_code, -1);
+  const pid_t child = read_file(pid_file).trimmed().toInt();
+  ASSERT_GT(child, 0);
+  errno = 0;
+  EXPECT_EQ(kill(child, 0), -1) << "what the tool started still runs";
+
+  // The time bound ends it too.
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_FALSE(run_watched({tool("stuck", "exec sleep 60\n")}, 500, nullptr).ended);
+  EXPECT_LT(clock.elapsed(), 20000);
+
+  EXPECT_FALSE(run_watched({path("no such tool")}, 1000, nullptr).started);
+}
+
 TEST(CommandLineText, QuotesOnlyWhatNeedsIt) {
   EXPECT_EQ(command_line_text({"/usr/bin/catdoc", "-w", "-s", "cp1252", "/tmp/a b.doc"}),
             "/usr/bin/catdoc -w -s cp1252 \"/tmp/a b.doc\"");

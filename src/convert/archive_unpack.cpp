@@ -10,7 +10,7 @@ UnpackEnd unpack_archive(const QString &source, ArchiveKind kind, const QString 
   if (!reader) return UnpackEnd::not_this_kind;
   const QString folder_path = QDir::toNativeSeparators(folder);
   const int folder_fd = open_private_folder(folder_path);
-  if (folder_fd < 0) return UnpackEnd::cut;
+  if (folder_fd < 0) return UnpackEnd::no_folder;
   const ExtractEnd end = extract_entries(reader.get(), folder_fd, folder_path, bounds);
   close(folder_fd);
   switch (end) {

@@ -8,6 +8,7 @@
 
 enum class UnpackEnd {
   not_this_kind,  // the source is not an archive of that kind: nothing was unpacked
+  no_folder,      // the folder could not be made ours: nothing was unpacked
   complete,       // every entry was read to its end
   damaged,        // an entry or the archive's rest could not be read; the others are there
   cut,            // the unpack budget, the stop request or the time bound ended it

@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <cwchar>
+#include <string>
 
 namespace {
 
@@ -52,19 +53,21 @@ TEST(ContainedEntryParts, StripsWhatLeadsOutsideAndKeepsTheRest) {
   for (const auto &c : cases) EXPECT_EQ(contained_entry_parts(c.name), c.expected) << c.name;
 }
 
-TEST(Utf8LocaleScope, MultibyteTextIsUtf8WhileItLivesAndTheLocaleReturnsAfter) {
+TEST(Utf8LocaleScope, HoldsUnderTheCLocaleAndGivesItBackAfter) {
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  std::setlocale(LC_ALL, "C");
   std::mbstate_t state{};
   wchar_t wide = 0;
   const char e_acute[] = "\xc3\xa9";
   {
     const Utf8LocaleScope utf8;
-    state = {};
     EXPECT_EQ(std::mbrtowc(&wide, e_acute, 2, &state), 2u);
     EXPECT_EQ(wide, L'\u00e9');
   }
-  // The process starts in "C", where these bytes are no character.
+  // Under "C" these bytes are no character.
   state = {};
   EXPECT_EQ(std::mbrtowc(&wide, e_acute, 2, &state), static_cast<size_t>(-1));
+  std::setlocale(LC_ALL, before.c_str());
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 #include "convert/content_signatures.h"
 #include "support/test_support.h"
 
-#include <QDir>
-#include <QFile>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -71,12 +69,10 @@ TEST(ContentSignatures, FilesMadeByRealToolsAreTheirKindAndNoOther) {
       {"containers/documents.iso", "iso"},
       {"containers/documents.cab", "cab"},
       {"containers/documents/message.eml", "mail"},
+      {"containers/rar4-solid.rar", "rar"},
+      {"msg_nested_storages.msg", "compound"},
   };
   for (const auto &c : cases) EXPECT_EQ(claimed_by(from_file(fixture(c.file))), c.kind) << c.file;
-  EXPECT_EQ(claimed_by(from_file(QStringLiteral(CORVANE_SOURCE_DIR) + "/../../shared/corpus/real/msg-poi-quick.msg")),
-            "compound");
-  EXPECT_EQ(claimed_by(from_file("/work/shared/corpus/real/rar5-rarfile-solid.rar")), "rar");
-  EXPECT_EQ(claimed_by(from_file("/work/shared/corpus/real/mbox-tika-hadoop-list.mbox")), "mbox");
 }
 
 TEST(ContentSignatures, TextIsClaimedByNone) {

@@ -142,8 +142,16 @@ TEST_F(ProcessRunner, WatchedToolGivesItsExitCodeOrIsKilledWhenGivenUpOn) {
   EXPECT_EQ(stopped.exit_code, -1);
   const pid_t child = read_file(pid_file).trimmed().toInt();
   ASSERT_GT(child, 0);
-  errno = 0;
-  EXPECT_EQ(kill(child, 0), -1) << "what the tool started still runs";
+  // Killed, it may linger as a zombie until whoever inherited it collects it.
+  auto running = [child] {
+    const QByteArray stat = read_file(QStringLiteral("/proc/%1/stat").arg(child));
+    const qsizetype state = stat.lastIndexOf(')') + 2;
+    return !stat.isEmpty() && state < stat.size() && stat[state] != 'Z';
+  };
+  QElapsedTimer waited;
+  waited.start();
+  while (running() && waited.elapsed() < 5000) usleep(10000);
+  EXPECT_FALSE(running()) << "what the tool started still runs";
 
   // The time bound ends it too.
   QElapsedTimer clock;

@@ -8,9 +8,11 @@ packages=(
   libpcre2-dev zlib1g-dev libssl-dev
   libarchive-dev libpoppler-cpp-dev libgsf-1-dev
   catdoc
+  unar
   libgtest-dev libgmock-dev
   python3 xvfb xauth
   zip unzip p7zip-full bzip2 gzip ghostscript poppler-utils
+  xz-utils zstd lzip lz4 cpio xorriso gcab
 )
 missing=()
 for p in "${packages[@]}"; do

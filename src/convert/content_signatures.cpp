@@ -107,6 +107,11 @@ bool looks_like_lzip(const unsigned char *head, size_t length) {
 
 bool looks_like_lz4(const unsigned char *head, size_t length) { return starts_with(head, length, "\x04\x22\x4d\x18"); }
 
+bool looks_like_compressed_stream(const unsigned char *head, size_t length) {
+  return looks_like_xz(head, length) || looks_like_zstd(head, length) || looks_like_lzip(head, length) ||
+         looks_like_lz4(head, length) || looks_like_lzma(head, length);
+}
+
 bool looks_like_7z(const unsigned char *head, size_t length) { return starts_with(head, length, "7z\xbc\xaf\x27\x1c"); }
 
 bool looks_like_rar(const unsigned char *head, size_t length) {

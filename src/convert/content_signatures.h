@@ -17,6 +17,8 @@ bool looks_like_lzma(const unsigned char *head, size_t length);
 bool looks_like_zstd(const unsigned char *head, size_t length);
 bool looks_like_lzip(const unsigned char *head, size_t length);
 bool looks_like_lz4(const unsigned char *head, size_t length);
+// Any of xz, lzma, zstd, lzip and lz4.
+bool looks_like_compressed_stream(const unsigned char *head, size_t length);
 bool looks_like_7z(const unsigned char *head, size_t length);
 bool looks_like_rar(const unsigned char *head, size_t length);
 bool looks_like_tar(const unsigned char *head, size_t length);

@@ -14,11 +14,6 @@ bool looks_like_office_document(const unsigned char *head, size_t length) {
   return looks_like_compound_document(head, length) || looks_like_rtf(head, length);
 }
 
-bool looks_like_compressed_stream(const unsigned char *head, size_t length) {
-  return looks_like_xz(head, length) || looks_like_zstd(head, length) || looks_like_lzip(head, length) ||
-         looks_like_lz4(head, length) || looks_like_lzma(head, length);
-}
-
 bool looks_like_mail(const unsigned char *head, size_t length) {
   return looks_like_mail_headers(head, length) || looks_like_mbox(head, length);
 }

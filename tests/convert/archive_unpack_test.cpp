@@ -198,16 +198,18 @@ TEST_F(ArchiveUnpack, SpecialEntriesAreNotCreated) {
   EXPECT_EQ(tree_of(folder()), (Tree{{"ok.txt", "ordinary\n"}, {"pipe", ""}}));
 }
 
-TEST_F(ArchiveUnpack, NothingIsWrittenOnceTheDeadlineHasPassed) {
-  ArchiveReader reader = open_archive(archive("stored.rar"), ArchiveKind::rar);
-  ASSERT_TRUE(reader);
-  const int fd = open_private_folder(folder());
-  ASSERT_GE(fd, 0);
-  ExtractBounds bounds;
-  bounds.deadline = std::chrono::steady_clock::now();
-  extract_entries(reader.get(), fd, folder(), bounds);
-  close(fd);
-  EXPECT_TRUE(tree_of(folder()).empty());
+TEST_F(ArchiveUnpack, NothingIsWrittenOnceTheDeadlineHasPassedOrAStopIsRequested) {
+  const std::atomic<int> stop{1};
+  ExtractBounds past_deadline;
+  past_deadline.deadline = std::chrono::steady_clock::now();
+  ExtractBounds stopped;
+  stopped.stop = &stop;
+  for (const ExtractBounds &bounds : {past_deadline, stopped}) {
+    QDir(folder()).removeRecursively();
+    EXPECT_EQ(unpack_archive(archive("stored.rar"), ArchiveKind::rar, folder(), bounds), UnpackEnd::cut);
+    EXPECT_EQ(unpack_archive(archive("tree.zip"), ArchiveKind::zip, folder(), bounds), UnpackEnd::cut);
+    EXPECT_TRUE(tree_of(folder()).empty());
+  }
 }
 
 TEST_F(ArchiveUnpack, FolderThatIsNotOursIsRefused) {

@@ -90,6 +90,66 @@ TEST(Containers, SolidRarIsReadToItsEnd) {
   EXPECT_EQ(scratch.temp_entries().size(), 1) << scratch.temp_entries().join(' ').toStdString();
 }
 
+TEST(Containers, WhatCannotBeReadToItsEndIsReportedAndTheRestRead) {
+  Scratch scratch;
+  reset_work_folder();
+  // Cut short: neither libarchive nor (for the RAR) unar can read these to their end.
+  const struct {
+    const char *fixture;
+    const char *name;
+    double kept;
+  } cases[] = {
+      {"rar4-solid.rar", "cut.rar", 0.8},
+      {"documents.7z", "cut.7z", 0.9},
+      {"documents.tar.xz", "cut.tar.xz", 0.9},
+      {"documents.cpio", "cut.cpio", 0.9},
+  };
+  for (const auto &c : cases) {
+    const QByteArray whole = test_support::read_file(container(c.fixture));
+    const QString cut = scratch.write(c.name, whole.left(qsizetype(whole.size() * c.kept)));
+    QStringList status;
+    read_file_for_addresses(cut, &status);
+    EXPECT_TRUE(any_line_has(status, QString::fromLatin1(c.name) + " was read only in part"))
+        << c.name << "\n" << status.join('\n').toStdString();
+    EXPECT_EQ(scratch.temp_entries().size(), 1) << c.name;
+  }
+  // What came before the damage is still read.
+  const QByteArray tar = test_support::read_file(container("documents.tar"));
+  const QString cut_tar = scratch.write("cut.tar", tar.left(tar.indexOf("notes.zip")));
+  QStringList status;
+  EXPECT_TRUE(read_file_for_addresses(cut_tar, &status).contains("lena.docx@fjordline.org"))
+      << status.join('\n').toStdString();
+}
+
+TEST(Containers, FilesWithoutAUsefulNameAreKnownByTheirFirstBytes) {
+  Scratch scratch;
+  reset_work_folder();
+  const struct {
+    const char *fixture;
+    const char *name;
+    const char *address;  // found only when the file is read as what it is
+  } cases[] = {
+      {"containers/documents/letter.docx", "letter", "lena.docx@fjordline.org"},
+      {"containers/documents/report.pdf", "report.unknown", "per.pdf@fjordline.org"},
+      {"containers/documents/message.eml", "saved message", "kari.body@fjordline.org"},
+      {"containers/documents/notes.zip", "NOTES.BAK", "nils.zipped@fjordline.org"},
+      {"containers/documents.tar.xz", "backup", "lena.docx@fjordline.org"},
+      {"containers/documents.tar.zst", "backup.1", "per.pdf@fjordline.org"},
+      {"containers/documents.7z", "archive.dat", "kari.body@fjordline.org"},
+      {"containers/documents.cab", "setup", "nils.zipped@fjordline.org"},
+      {"containers/documents.iso", "image.img", "lena.docx@fjordline.org"},
+      {"containers/documents.cpio", "initrd", "per.pdf@fjordline.org"},
+      {"containers/documents.rar", "parts", "kari.body@fjordline.org"},
+      {"containers/documents.tar.gz", "tarball", "nils.zipped@fjordline.org"},
+      {"containers/documents.tar.bz2", "tarball2", "lena.docx@fjordline.org"},
+      {"job/kinds/notes", "notes", "bruno.lind@harbourview.org"},  // plain text: streamed as ever
+  };
+  for (const auto &c : cases) {
+    const QString path = scratch.copy_fixture(QString::fromLatin1(c.fixture), QString::fromLatin1(c.name));
+    EXPECT_TRUE(read_file_for_addresses(path).contains(QString::fromLatin1(c.address))) << c.name;
+  }
+}
+
 TEST(Containers, NamesThatClimbOutLandInsideWithTheirContentRead) {
   Scratch scratch;
   reset_work_folder();
@@ -195,36 +255,42 @@ TEST(Containers, HugeMembersOfZerosStopAtTheUnpackBudget) {
   EXPECT_TRUE(any_line_has(status, QStringLiteral("Unpack limit of 1.0 MB reached: "))) << status.join('\n').toStdString();
 }
 
+// Wraps the file at inner into a new archive of the writer's kind at path.
+using Wrap = std::function<bool(const QString &inner, const QString &path)>;
+
+void expect_depth_bound(const char *kind, const Wrap &wrap, Scratch &scratch) {
+  constexpr int kLevels = 6;
+  QString inner = scratch.write(QStringLiteral("leaf.txt"), "deep inside: deep.down@fjordline.org\n");
+  for (int level = 0; level < kLevels; ++level) {
+    const QString path = scratch.path(QStringLiteral("level%1.%2").arg(level).arg(kind));
+    ASSERT_TRUE(wrap(inner, path)) << kind;
+    inner = path;
+  }
+  QStringList status;
+  EXPECT_TRUE(read_file_for_addresses(inner, &status, [](JobContext &job) { job.max_depth = kLevels - 2; }).isEmpty())
+      << kind;
+  EXPECT_TRUE(any_line_has(status, QStringLiteral("Archive nesting deeper than %1 levels, not unpacked: ").arg(kLevels - 2)))
+      << kind << "\n" << status.join('\n').toStdString();
+  // With room for every level, the address comes out.
+  EXPECT_EQ(read_file_for_addresses(inner, nullptr, [](JobContext &job) { job.max_depth = kLevels + 2; }),
+            QSet<QString>{"deep.down@fjordline.org"})
+      << kind;
+  EXPECT_EQ(scratch.temp_entries().size(), 1) << kind;
+}
+
 TEST(Containers, DeepNestingStopsAtTheDepthBound) {
   Scratch scratch;
   reset_work_folder();
-  constexpr int kLevels = 6;
   for (const Writer &writer : kWriters) {
-    // The innermost holds an address; each level around it holds the one below.
-    const QString leaf = scratch.path(QStringLiteral("leaf.txt"));
-    QByteArray content = "deep inside: deep.down@fjordline.org\n";
-    QString member = QStringLiteral("leaf.txt");
-    QString path;
-    for (int level = 0; level < kLevels; ++level) {
-      path = scratch.path(QStringLiteral("level%1.%2").arg(level).arg(writer.suffix));
-      const QByteArray inner = content;
-      ASSERT_TRUE(write_archive(writer, path, member, inner.size(), [&](char *buffer, size_t length, int64_t at) {
-        std::copy_n(inner.constData() + at, length, buffer);
-      })) << writer.suffix;
-      content = test_support::read_file(path);
-      member = QFileInfo(path).fileName();
-    }
-    QStringList status;
-    const auto found = read_file_for_addresses(path, &status, [](JobContext &job) { job.max_depth = kLevels - 2; });
-    EXPECT_TRUE(found.isEmpty()) << writer.suffix;
-    EXPECT_TRUE(any_line_has(status, QStringLiteral("Archive nesting deeper than %1 levels, not unpacked: ").arg(kLevels - 2)))
-        << writer.suffix << "\n" << status.join('\n').toStdString();
-    // With room for every level, the address comes out.
-    EXPECT_EQ(read_file_for_addresses(path, nullptr, [](JobContext &job) { job.max_depth = kLevels + 2; }),
-              QSet<QString>{"deep.down@fjordline.org"})
-        << writer.suffix;
-    EXPECT_EQ(scratch.temp_entries().size(), 1) << writer.suffix;
+    expect_depth_bound(writer.suffix, [&](const QString &inner, const QString &path) {
+      const QByteArray content = test_support::read_file(inner);
+      return write_archive(writer, path, QFileInfo(inner).fileName(), content.size(),
+                           [&](char *buffer, size_t length, int64_t at) { std::copy_n(content.constData() + at, length, buffer); });
+    }, scratch);
   }
+  expect_depth_bound("cab", [](const QString &inner, const QString &path) {
+    return QProcess::execute(QStringLiteral("gcab"), {QStringLiteral("-c"), QStringLiteral("-z"), QStringLiteral("-n"), path, inner}) == 0;
+  }, scratch);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // Helper programs and the conversions that used to need them. The catdoc family runs
-// as programs; bzip2, 7z and RAR are read inside the program and keep these
-// operations' results.
+// as programs; bzip2 and RAR are read inside the program (RAR finished by unar where
+// libarchive stops) and keep these operations' results.
 #include "convert/archive_extract.h"
 #include "convert/archive_unpack.h"
 #include "platform/process_runner.h"

@@ -10,10 +10,12 @@ packages=(
   libsnappy-dev
   catdoc
   scdoc dpkg-dev desktop-file-utils appstream
+  unar
   libgtest-dev libgmock-dev
   python3 xvfb xauth
   clang libclang-rt-14-dev
   zip unzip p7zip-full bzip2 gzip ghostscript poppler-utils
+  xz-utils zstd lzip lz4 cpio xorriso gcab
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -7,6 +7,11 @@
 // True when the extension (after the last '.' of the whole path, <=15 bytes, lower-cased) is refused.
 bool is_skipped_extension(const char *path);
 
+// True when the extension alone decides how the engine takes the file: refused by the skip list,
+// or read in a way of its own (msg, olk14msgsource). Such a file is not worth a look at its
+// first bytes to tell its kind.
+bool engine_takes_by_extension(const char *path);
+
 int extract_emails_from_file(const char *path, email_callback callback, void *context,
                              progress_callback progress, const std::atomic<int> *stop_flag);
 

@@ -1,6 +1,7 @@
 #pragma once
 // The door through which one file enters the engine.
 #include <atomic>
+#include <cstddef>
 
 #include "engine/engine_callbacks.h"
 
@@ -12,6 +13,8 @@ int extract_emails_from_file(const char *path, email_callback callback, void *co
 
 // Kept sender/recipient header lines (lower case), malloc'ed; nullptr when unopenable or none kept.
 char *get_mail_header_lines(const char *path);
+// The same lines kept from a header held in memory (length bytes, NULs allowed).
+char *mail_header_lines_in_text(const char *text, size_t length);
 
 int extract_emails_from_utf16_file(const char *path, email_callback callback, void *context);
 int extract_emails_from_olk14(const char *path, email_callback callback, void *context);

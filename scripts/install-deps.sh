@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libpcre2-dev zlib1g-dev libssl-dev
   libarchive-dev libpoppler-cpp-dev libgsf-1-dev
+  libpff-dev libbfio-dev
   catdoc
   libgtest-dev libgmock-dev
   python3 xvfb xauth

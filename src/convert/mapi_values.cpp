@@ -89,12 +89,12 @@ std::optional<OneOffAddress> parse_one_off_entry_id(std::span<const uint8_t> dat
   return one;
 }
 
-std::optional<uint32_t> compressed_rtf_size(std::span<const uint8_t> data) {
-  if (data.size() < kLzfuHeader) return std::nullopt;
-  const uint32_t compressed = read_u32(data.data());  // counts the bytes after this field
-  const uint32_t raw = read_u32(data.data() + 4);
-  const uint32_t kind = read_u32(data.data() + 8);
-  if (compressed < kLzfuHeader - 4 || compressed > data.size() - 4) return std::nullopt;
+std::optional<uint32_t> compressed_rtf_size(std::span<const uint8_t> header, size_t value_size) {
+  if (header.size() < kLzfuHeader || value_size < kLzfuHeader) return std::nullopt;
+  const uint32_t compressed = read_u32(header.data());  // counts the bytes after this field
+  const uint32_t raw = read_u32(header.data() + 4);
+  const uint32_t kind = read_u32(header.data() + 8);
+  if (compressed < kLzfuHeader - 4 || compressed > value_size - 4) return std::nullopt;
   const uint64_t payload = compressed - (kLzfuHeader - 4);
   if (kind == kLzfuStored) {
     if (raw > payload) return std::nullopt;

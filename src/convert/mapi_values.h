@@ -23,10 +23,10 @@ struct OneOffAddress {
 // inside it.
 std::optional<OneOffAddress> parse_one_off_entry_id(std::span<const uint8_t> data);
 
-// The size compressed RTF says it unpacks to, from its 16-byte header; nothing when data is not
-// compressed (or stored) RTF or states a size these bytes cannot produce. Asked before the
-// library is let to make room for the unpacked text.
-std::optional<uint32_t> compressed_rtf_size(std::span<const uint8_t> data);
+// The size compressed RTF says it unpacks to, from its 16-byte header and the size of the whole
+// value; nothing when that is not compressed (or stored) RTF or states a size its bytes cannot
+// produce. Asked before the library is let to make room for the unpacked text.
+std::optional<uint32_t> compressed_rtf_size(std::span<const uint8_t> header, size_t value_size);
 
 // UTF-16LE bytes as UTF-8 (an unpaired surrogate becomes U+FFFD; an odd last byte is dropped).
 std::string utf16le_to_utf8(std::span<const uint8_t> data);

@@ -91,22 +91,21 @@ TEST(OneOffEntryId, ReadsNameTypeAndAddressInBothWidths) {
 }
 
 TEST(CompressedRtf, SizeIsBelievedOnlyWhereTheDataCanProduceIt) {
-  auto header = [](uint32_t compressed, uint32_t raw, const char *magic, size_t total) {
-    Bytes out;
-    put_u32(out, compressed);
-    put_u32(out, raw);
-    out.insert(out.end(), magic, magic + 4);
-    put_u32(out, 0);
-    out.resize(total, 0);
-    return out;
+  auto size_of = [](uint32_t compressed, uint32_t raw, const char *magic, size_t total) {
+    Bytes header;
+    put_u32(header, compressed);
+    put_u32(header, raw);
+    header.insert(header.end(), magic, magic + 4);
+    put_u32(header, 0);
+    return compressed_rtf_size(header, total);
   };
-  EXPECT_EQ(compressed_rtf_size(header(112, 500, "LZFu", 116)), 500u);
-  EXPECT_EQ(compressed_rtf_size(header(112, 100, "MELA", 116)), 100u);
-  EXPECT_FALSE(compressed_rtf_size(header(112, 0x7FFFFFFF, "LZFu", 116)));  // far more than 100 bytes unpack to
-  EXPECT_FALSE(compressed_rtf_size(header(112, 101, "MELA", 116)));         // stored, yet larger than stored
-  EXPECT_FALSE(compressed_rtf_size(header(4000, 500, "LZFu", 116)));        // says more bytes follow than do
-  EXPECT_FALSE(compressed_rtf_size(header(112, 500, "ABCD", 116)));
-  EXPECT_FALSE(compressed_rtf_size(Bytes(15, 0)));
+  EXPECT_EQ(size_of(112, 500, "LZFu", 116), 500u);
+  EXPECT_EQ(size_of(112, 100, "MELA", 116), 100u);
+  EXPECT_FALSE(size_of(112, 0x7FFFFFFF, "LZFu", 116));  // far more than 100 bytes unpack to
+  EXPECT_FALSE(size_of(112, 101, "MELA", 116));         // stored, yet larger than stored
+  EXPECT_FALSE(size_of(4000, 500, "LZFu", 116));        // says more bytes follow than there are
+  EXPECT_FALSE(size_of(112, 500, "ABCD", 116));
+  EXPECT_FALSE(compressed_rtf_size(Bytes(15, 0), 116));
 }
 
 TEST(Utf16Text, PairsSurrogatesAndReplacesLoneOnes) {

@@ -1,0 +1,60 @@
+// libFuzzer target: any bytes, read as an Outlook data file through the whole reader (libpff,
+// property rules, bodies, attachments written into a private folder). It must end without a
+// crash, a leak, a hang or an allocation beyond libFuzzer's limits.
+//   LSAN_OPTIONS=suppressions=fuzz/libpff.supp build-fuzz/pst_reader_fuzz -max_len=300000 -timeout=20 \
+//     -malloc_limit_mb=512 corpus-pst/ tests/fixtures/real/
+// (libpff's own small leaks on damaged tables are suppressed; ours are not.)
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "convert/pst_reader.h"
+#include "convert/reader.h"
+
+namespace {
+
+int count_address(const char *, void *context) {
+  ++*static_cast<int *>(context);
+  return 1;
+}
+
+QTemporaryDir &scratch() {
+  static QTemporaryDir folder;
+  return folder;
+}
+
+}  // namespace
+
+// The dispatch is another reader's business; here an attachment only has to arrive.
+void dispatch_member(const QString &, const QString &, const Item &, JobContext &) {}
+void dispatch_item(Item &, JobContext &) {}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const QString path = scratch().filePath(QStringLiteral("input.pst"));
+  {
+    std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(QFile::encodeName(path).constData(), "wb"), std::fclose);
+    if (!file || std::fwrite(data, 1, size, file.get()) != size) return 0;
+  }
+  std::atomic<int> stop{0};
+  UnpackBudget budget(int64_t{64} << 20);
+  int addresses = 0;
+  JobContext job;
+  job.stop = &stop;
+  job.status = [](const QString &) {};
+  job.add = count_address;
+  job.budget = &budget;
+  job.work_folder = scratch().path();
+  Item item;
+  item.path = path;
+  item.logical_path = QStringLiteral("input.pst");
+  item.addresses = &addresses;
+  read_pst(item, job);
+  return 0;
+}

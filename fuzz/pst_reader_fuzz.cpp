@@ -15,8 +15,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "convert/pst_reader.h"
+#include "convert/file_dispatch.h"
 #include "convert/reader.h"
+#include "convert/reader_support.h"
+#include "convert/readers.h"
 
 namespace {
 
@@ -32,9 +34,13 @@ QTemporaryDir &scratch() {
 
 }  // namespace
 
-// The dispatch is another reader's business; here an attachment only has to arrive.
+// The dispatch and its status texts are other files' business; here an attachment only has to
+// arrive.
 void dispatch_member(const QString &, const QString &, const Item &, JobContext &) {}
 void dispatch_item(Item &, JobContext &) {}
+void report_budget_cut(const JobContext &, const QString &) {}
+QString elide_path(const QString &path) { return path; }
+QString size_text(int64_t bytes) { return QString::number(bytes); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const QString path = scratch().filePath(QStringLiteral("input.pst"));

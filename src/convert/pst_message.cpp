@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "convert/attachment_name.h"
+#include "convert/file_dispatch.h"
 #include "convert/pff_values.h"
 #include "convert/pst_properties.h"
+#include "convert/reader_support.h"
 #include "convert/text_feed.h"
 #include "util/file_io.h"
-#include "util/text_format.h"
 
 namespace {
 
@@ -26,24 +27,13 @@ constexpr uint32_t kAttachMethod = 0x3705;
 constexpr uint32_t kAttachEmbeddedMessage = 5;
 constexpr int kNameAttempts = 100;
 
-QString size_text(int64_t bytes) {
-  char buf[64];
-  return QString::fromUtf8(format_file_size(bytes, buf, sizeof buf));
-}
-
-// A title as part of a logical path: one line, never empty.
+// A title as part of a logical path: one line of printable characters, never empty.
 QString path_part(const std::string &title) {
-  QString part = QString::fromUtf8(title).simplified();
+  QString part = QString::fromUtf8(title);
+  for (QChar &c : part)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char(' ');
+  part = part.simplified();
   return part.isEmpty() ? QStringLiteral("(no subject)") : part;
-}
-
-void note_budget_cut(PstReading &reading, const QString &what) {
-  if (reading.budget_cut) return;
-  reading.budget_cut = true;
-  const int64_t limit = reading.job.budget ? reading.job.budget->limit() : 0;
-  reading.job.say(QStringLiteral("Unpack limit of %1 reached: %2 was cut short; later archives and compressed "
-                                 "files are not unpacked")
-                      .arg(size_text(limit), what));
 }
 
 bool take_budget(JobContext &job, int64_t count) { return !job.budget || job.budget->take(count); }
@@ -53,7 +43,7 @@ void feed_rtf(libpff_item_t *message, const PropertySummary &summary, const QStr
   if (!summary.has_compressed_rtf) return;
   if (!summary.rtf_size || *summary.rtf_size > kLargestRtf) {
     reading.job.say(QStringLiteral("RTF body not read (its header states more than it can hold, or over %1): %2")
-                        .arg(size_text(kLargestRtf), where));
+                        .arg(size_text(kLargestRtf), elide_path(where)));
     return;
   }
   size_t size = 0;
@@ -172,7 +162,7 @@ void read_attached_file(libpff_item_t *attachment, const Item &message_item, Pst
   const bool read = copy_attachment(attachment, fd, reading, cut);
   ::close(fd);
   if (!read) ++reading.damaged_parts;
-  if (cut) note_budget_cut(reading, message_item.logical_path + QStringLiteral("!/") + name);
+  if (cut) report_budget_cut(reading.job, message_item.logical_path + QStringLiteral("!/") + name);
   if (!reading.job.stopping()) dispatch_member(path, name, message_item, reading.job);
   QFile::remove(path);
 }
@@ -180,13 +170,19 @@ void read_attached_file(libpff_item_t *attachment, const Item &message_item, Pst
 void read_attachments(libpff_item_t *message, const Item &message_item, PstReading &reading) {
   int count = 0;
   if (libpff_message_get_number_of_attachments(message, &count, nullptr) != 1 || count <= 0) return;
+  if (message_item.depth >= reading.job.max_depth) {
+    reading.job.say(QStringLiteral("Archive nesting deeper than %1 levels, not unpacked: %2")
+                        .arg(reading.job.max_depth)
+                        .arg(elide_path(message_item.logical_path)));
+    return;
+  }
   const std::vector<StatedAttachment> stated = attachment_table(message);
   for (int i = 0; i < count && !reading.job.stopping(); ++i) {
     const StatedAttachment row = size_t(i) < stated.size() ? stated[size_t(i)] : StatedAttachment{};
     // A file the budget cannot take is not even loaded.
     if (!row.is_message && row.size && reading.job.budget && int64_t(*row.size) > reading.job.budget->remaining()) {
       reading.job.budget->take(int64_t(*row.size));  // refused: marks the budget as run out
-      note_budget_cut(reading, message_item.logical_path + QStringLiteral("!/(attachment %1)").arg(i + 1));
+      report_budget_cut(reading.job, message_item.logical_path + QStringLiteral("!/(attachment %1)").arg(i + 1));
       continue;
     }
     libpff_item_t *raw = nullptr;
@@ -219,10 +215,6 @@ void read_attachments(libpff_item_t *message, const Item &message_item, PstReadi
 
 void read_pst_message(libpff_item_t *message, const QString &parent, int depth, PstReading &reading) {
   JobContext &job = reading.job;
-  if (depth > job.max_depth) {
-    job.say(QStringLiteral("Nesting deeper than %1 levels, not read: %2").arg(job.max_depth).arg(parent));
-    return;
-  }
   int sets = 0;
   libpff_record_set_t *set = nullptr;
   if (libpff_item_get_number_of_record_sets(message, &sets, nullptr) != 1 || sets < 1 ||

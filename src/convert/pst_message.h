@@ -18,12 +18,10 @@ struct PstReading {
   QString attachment_folder;
   // Items, attachments and values the library could not read.
   int damaged_parts = 0;
-  // Set once an attachment was cut by the unpack limit.
-  bool budget_cut = false;
 };
 
 // Reads message, which the user knows by parent (the folder's logical path and "/", or the
 // carrying message's logical path and "!/") and its own title. depth is the nesting of the
 // containers around it: the data file's for a message in a folder, one more for each message it
-// is attached to.
+// is attached to; its attachments are taken out only while depth is below the job's limit.
 void read_pst_message(libpff_item_t *message, const QString &parent, int depth, PstReading &reading);

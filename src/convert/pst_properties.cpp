@@ -248,6 +248,8 @@ PropertySummary feed_property_set(libpff_record_set_t *set, TextFeed &feed, cons
     }
     if (!read) summary.damaged = true;
   }
+  // A stored subject may begin with 0x01 and a character giving the length of its prefix ("RE: ").
+  if (summary.title.size() >= 2 && summary.title[0] == '\x01') summary.title.erase(0, 2);
   if (summary.title.empty()) summary.title = display_name;
   if (summary.title.size() > kLongestTitle) summary.title.resize(kLongestTitle);
   return summary;

@@ -1,4 +1,4 @@
-#include "convert/pst_reader.h"
+#include "convert/file_dispatch.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +9,7 @@
 #include "convert/pff_values.h"
 #include "convert/pst_header.h"
 #include "convert/pst_message.h"
+#include "convert/readers.h"
 #include "util/qt_files.h"
 
 namespace {
@@ -98,7 +99,7 @@ class FileWalk {
   void damage(const QString &where) {
     ++damages_;
     reading_.job.say(QStringLiteral("Outlook data file damaged: %1: %2")
-                         .arg(reading_.file.logical_path, where));
+                         .arg(elide_path(reading_.file.logical_path), where));
   }
 
   void enter(PffItem folder, const QString &parent, bool is_root) {
@@ -169,7 +170,7 @@ void report_cut_file(const Item &item, JobContext &job) {
       read_pst_header({reinterpret_cast<const uint8_t *>(head.constData()), size_t(head.size())});
   if (header && uint64_t(file.size()) < header->stated_size)
     job.say(QStringLiteral("Outlook data file cut short: %1: %2 of %3 bytes are there")
-                .arg(item.logical_path, grouped(file.size()), grouped(qint64(header->stated_size))));
+                .arg(elide_path(item.logical_path), grouped(file.size()), grouped(qint64(header->stated_size))));
 }
 
 // A private folder for this file's attachments inside the worker's work folder.
@@ -188,13 +189,13 @@ ReadResult read_pst(Item &item, JobContext &job) {
   if (libpff_file_initialize(&raw_file, nullptr) != 1) return ReadResult::done;
   if (libpff_file_open(raw_file, QFile::encodeName(item.path).constData(), LIBPFF_OPEN_READ, nullptr) != 1) {
     libpff_file_free(&raw_file, nullptr);
-    job.say(QStringLiteral("Not an Outlook data file, or too damaged to open: %1").arg(item.logical_path));
+    job.say(QStringLiteral("Not an Outlook data file, or too damaged to open: %1").arg(elide_path(item.logical_path)));
     return ReadResult::done;
   }
   const PffFile file(raw_file);
   libpff_item_t *raw_root = nullptr;
   if (libpff_file_get_root_folder(file.get(), &raw_root, nullptr) != 1 || !raw_root) {
-    job.say(QStringLiteral("Outlook data file damaged: %1: no folder could be read").arg(item.logical_path));
+    job.say(QStringLiteral("Outlook data file damaged: %1: no folder could be read").arg(elide_path(item.logical_path)));
     return ReadResult::done;
   }
   PstReading reading{job, item, make_attachment_folder(job)};

@@ -24,8 +24,6 @@ bool ends_with_ignoring_case(const QString &path, const char *pattern) {
   return path.endsWith(native(pattern), Qt::CaseInsensitive);
 }
 
-bool stopping() { return stop_flag.load(std::memory_order_relaxed) != 0; }
-
 }  // namespace
 
 StoreKinds store_kinds_of(const QString &folder) {
@@ -101,8 +99,8 @@ struct DescentEntry {
 
 }  // namespace
 
-void walkFolder(QString &folder, void *context, bool inside_archive) {
-  if (stopping()) return;
+void walkFolder(QString &folder, const Item &origin, JobContext &job) {
+  if (job.stopping()) return;
   if (dbg_mode) write_debug_log(QStringLiteral("[DIR] %1").arg(folder));
   if (folder.isEmpty()) return;
   folder = QDir::toNativeSeparators(folder);
@@ -116,17 +114,39 @@ void walkFolder(QString &folder, void *context, bool inside_archive) {
   const QStringList files = dir.entryList(store_name_filters(kinds), QDir::Files, QDir::NoSort);
   const QString separator = QDir::toNativeSeparators(QStringLiteral("/"));
   for (const QString &name : files) {
-    if (stopping()) return;
+    if (job.stopping()) return;
     if (!store_accepts_suffix(kinds, name)) continue;
-    QString path = folder + separator + name;
-    if (dbg_mode) write_debug_log(QStringLiteral("[FILE] %1").arg(path));
-    process_file(path, context, inside_archive);
+    Item item = origin;
+    item.path = folder + separator + name;
+    item.logical_path = origin.logical_path + QLatin1Char('/') + name;
+    if (dbg_mode) write_debug_log(QStringLiteral("[FILE] %1").arg(item.path));
+    process_file(item, job);
   }
 
   const QStringList subfolders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
   for (const QString &name : subfolders) {
-    if (stopping()) return;
+    if (job.stopping()) return;
     QString path = folder + separator + name;
-    walkFolder(path, context, inside_archive);
+    Item below = origin;
+    below.logical_path = origin.logical_path + QLatin1Char('/') + name;
+    walkFolder(path, below, job);
   }
+}
+
+void walkFolder(QString &folder, void *addresses, JobContext &job) {
+  Item origin;
+  origin.logical_path = QDir::toNativeSeparators(folder);
+  while (origin.logical_path.size() > 1 && origin.logical_path.endsWith(QLatin1Char('/'))) origin.logical_path.chop(1);
+  origin.addresses = addresses;
+  walkFolder(folder, origin, job);
+}
+
+void walk_container_folder(const QString &folder, const Item &container, JobContext &job) {
+  Item origin;
+  origin.logical_path = container.logical_path + QLatin1Char('!');
+  origin.depth = container.depth + 1;
+  origin.inside_archive = true;
+  origin.addresses = container.addresses;
+  QString path = folder;
+  walkFolder(path, origin, job);
 }

@@ -2,10 +2,18 @@
 #include <QString>
 #include <QStringList>
 
-// Walks a folder depth first, files before subfolders; folder is rewritten to native form.
+#include "convert/reader.h"
+
+// Walks a folder depth first, files before subfolders, handing each file to process_file;
+// folder is rewritten to native form. origin stands for the folder itself: each file becomes an
+// item like it, its logical path origin's logical path, "/" and the file's path below the folder.
 // A folder that is already being walked further up (reached again through a link) is not
 // entered a second time.
-void walkFolder(QString &folder, void *context, bool inside_archive);
+void walkFolder(QString &folder, const Item &origin, JobContext &job);
+// A folder chosen by the user (or a test): items are counted files with their real paths.
+void walkFolder(QString &folder, void *addresses, JobContext &job);
+// Walks the folder a container was unpacked into: every file is a member of container.
+void walk_container_folder(const QString &folder, const Item &container, JobContext &job);
 
 // Mail-client stores recognised by a folder's own path; several may hold at once.
 struct StoreKinds {

@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes, read as an Outlook data file through the whole reader (libpff,
-// property rules, bodies, attachments written into a private folder). It must end without a
-// crash, a leak, a hang or an allocation beyond libFuzzer's limits.
+// property rules, bodies, attachments written into a private folder), and handed to each of the
+// reader's own decoders as a property value. It must end without a crash, a leak, a hang or an
+// allocation beyond libFuzzer's limits.
 //   LSAN_OPTIONS=suppressions=fuzz/libpff.supp build-fuzz/pst_reader_fuzz -max_len=300000 -timeout=20 \
 //     -malloc_limit_mb=512 corpus-pst/ tests/fixtures/real/
 // (libpff's own small leaks on damaged tables are suppressed; ours are not.)
@@ -13,12 +14,17 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <span>
 
 #include "convert/file_dispatch.h"
+#include "convert/mapi_values.h"
+#include "convert/pst_header.h"
 #include "convert/reader.h"
 #include "convert/reader_support.h"
 #include "convert/readers.h"
+#include "engine/file_entry.h"
 
 namespace {
 
@@ -43,6 +49,15 @@ QString elide_path(const QString &path) { return path; }
 QString size_text(int64_t bytes) { return QString::number(bytes); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  // The decoders first: cheap, and each sees every kind of bytes the library could hand on.
+  const std::span<const uint8_t> bytes(data, size);
+  for (std::span<const uint8_t> value : split_multi_value(bytes)) parse_one_off_entry_id(value);
+  parse_one_off_entry_id(bytes);
+  compressed_rtf_size(bytes, size);
+  utf16le_to_utf8(bytes);
+  read_pst_header(bytes);
+  std::free(mail_header_lines_in_text(reinterpret_cast<const char *>(data), size));
+
   const QString path = scratch().filePath(QStringLiteral("input.pst"));
   {
     std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(QFile::encodeName(path).constData(), "wb"), std::fclose);

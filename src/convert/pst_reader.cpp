@@ -11,6 +11,7 @@
 #include "convert/pst_message.h"
 #include "convert/readers.h"
 #include "util/qt_files.h"
+#include "util/text_format.h"
 
 namespace {
 
@@ -20,11 +21,9 @@ constexpr size_t kLongestFolderName = 4096;
 // Folders nest no deeper in practice; a file that claims more is not followed further.
 constexpr size_t kDeepestFolder = 300;
 
-// 1234567 as "1,234,567".
 QString grouped(qint64 number) {
-  QString digits = QString::number(number < 0 ? -number : number);
-  for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, QLatin1Char(','));
-  return number < 0 ? QLatin1Char('-') + digits : digits;
+  char buf[32];
+  return QString::fromLatin1(format_grouped_count(number, buf, sizeof buf));
 }
 
 QString folder_name(libpff_item_t *folder) {

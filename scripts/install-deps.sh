@@ -9,6 +9,7 @@ packages=(
   libarchive-dev libpoppler-cpp-dev libgsf-1-dev
   libpff-dev libbfio-dev
   catdoc
+  scdoc dpkg-dev desktop-file-utils appstream
   libgtest-dev libgmock-dev
   python3 xvfb xauth
   zip unzip p7zip-full bzip2 gzip ghostscript poppler-utils

@@ -139,9 +139,13 @@ TEST(JobEndToEnd, StopDuringTheJobKeepsWhatWasFound) {
   const QString b = scratch.write(QStringLiteral("b.txt"), "bruno.lind@harbourview.org\n");
   const QString folder = scratch.path(QStringLiteral("later"));
   scratch.write(QStringLiteral("later/c.txt"), "clara.moss@harbourview.org\n");
-  const JobResult r = job_test::run_job({a, b, folder}, scratch.path(QStringLiteral("out.txt")), [](const QString &line) {
-    if (line.contains(QLatin1String("b.txt"))) stop_flag.store(1);
-  });
+  // One worker: with more, the next file may already be under way when Stop comes.
+  const JobResult r = job_test::run_job(
+      {a, b, folder}, scratch.path(QStringLiteral("out.txt")),
+      [](const QString &line) {
+        if (line.contains(QLatin1String("b.txt"))) stop_flag.store(1);
+      },
+      false, [](ExtractThread &job) { job.workers = 1; });
   stop_flag.store(0);
 
   ASSERT_TRUE(r.written);

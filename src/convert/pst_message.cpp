@@ -22,14 +22,26 @@ constexpr size_t kPiece = size_t{1} << 20;
 // RTF larger than this is not unpacked: the library would need all of it in one piece.
 constexpr uint32_t kLargestRtf = 64u << 20;
 constexpr size_t kLongestName = 4096;
+constexpr qsizetype kLongestTitle = 200;
 constexpr uint32_t kAttachSize = 0x0E20;
 constexpr uint32_t kAttachMethod = 0x3705;
 constexpr uint32_t kAttachEmbeddedMessage = 5;
 constexpr int kNameAttempts = 100;
 
-// A title as part of a logical path: one line of printable characters, never empty.
-QString path_part(const std::string &title) {
-  QString part = QString::fromUtf8(title);
+// What the user knows an item by inside the file: its subject, or failing that its shown name
+// (a contact's, a list's), as one line of printable characters; never empty.
+QString item_title(libpff_record_set_t *set) {
+  std::string title;
+  for (uint32_t property : {0x0037u, 0x3001u}) {
+    libpff_record_entry_t *entry = find_entry(set, property);
+    uint32_t value_type = 0;
+    if (!entry || libpff_record_entry_get_value_type(entry, &value_type, nullptr) != 1) continue;
+    title = entry_text(entry, value_type, kLongestName);
+    // A stored subject may begin with 0x01 and a character giving the length of its prefix ("RE: ").
+    if (title.size() >= 2 && title[0] == '\x01') title.erase(0, 2);
+    if (!title.empty()) break;
+  }
+  QString part = QString::fromUtf8(title).left(kLongestTitle);
   for (QChar &c : part)
     if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char(' ');
   part = part.simplified();
@@ -222,16 +234,17 @@ void read_pst_message(libpff_item_t *message, const QString &parent, int depth, 
     ++reading.damaged_parts;
     return;
   }
-  TextFeed feed(job.add, reading.file.addresses);
-  const PropertySummary summary = feed_property_set(set, feed, job.stop);
-  if (summary.damaged) ++reading.damaged_parts;
-
   Item as_container;
   as_container.path = reading.file.path;
-  as_container.logical_path = parent + path_part(summary.title);
+  as_container.logical_path = parent + item_title(set);
   as_container.depth = depth;
   as_container.inside_archive = true;
   as_container.addresses = reading.file.addresses;
+  // Each item its own source, so a report names the message an address came from.
+  if (job.begin_item) job.begin_item(as_container);
+  TextFeed feed(job.add, as_container.addresses);
+  const PropertySummary summary = feed_property_set(set, feed, job.stop);
+  if (summary.damaged) ++reading.damaged_parts;
   feed_recipients(message, reading, feed);
   feed_rtf(message, summary, as_container.logical_path, reading, feed);
   feed.finish();

@@ -87,7 +87,6 @@ constexpr Rule kRules[] = {
 
 constexpr size_t kLargestShortValue = 64 * 1024;  // names, address types, entry identifiers
 constexpr size_t kLargestHeader = 256 * 1024;     // the header-line rule keeps 10 KiB of it at most
-constexpr size_t kLongestTitle = 200;
 constexpr size_t kOneOffSmallest = 24;
 
 const Rule *rule_for(uint32_t key) {
@@ -210,7 +209,6 @@ PropertySummary feed_property_set(libpff_record_set_t *set, TextFeed &feed, cons
     return nullptr;
   };
 
-  std::string display_name;
   for (const Seen &seen : entries) {
     if (stop && stop->load(std::memory_order_relaxed)) break;
     bool read = true;
@@ -223,8 +221,6 @@ PropertySummary feed_property_set(libpff_record_set_t *set, TextFeed &feed, cons
         case Use::text:
         case Use::body:
           read = feed_entry(seen.entry, seen.value_type, feed, stop);
-          if (seen.key == 0x0037) summary.title = entry_text(seen.entry, seen.value_type, kLargestShortValue);
-          if (seen.key == 0x3001) display_name = entry_text(seen.entry, seen.value_type, kLargestShortValue);
           break;
         case Use::typed_address:
           if (const std::string *type = type_of(rule->type_key); type && is_smtp(*type))
@@ -248,9 +244,5 @@ PropertySummary feed_property_set(libpff_record_set_t *set, TextFeed &feed, cons
     }
     if (!read) summary.damaged = true;
   }
-  // A stored subject may begin with 0x01 and a character giving the length of its prefix ("RE: ").
-  if (summary.title.size() >= 2 && summary.title[0] == '\x01') summary.title.erase(0, 2);
-  if (summary.title.empty()) summary.title = display_name;
-  if (summary.title.size() > kLongestTitle) summary.title.resize(kLongestTitle);
   return summary;
 }

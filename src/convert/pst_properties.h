@@ -8,14 +8,11 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 class TextFeed;
 
 // What a pass over one property set saw that the message reader acts on afterwards.
 struct PropertySummary {
-  // The subject, or failing that the display name; UTF-8, cut short.
-  std::string title;
   // The size compressed RTF says it unpacks to, when the item has some: nothing when the header
   // states a size its bytes cannot produce.
   bool has_compressed_rtf = false;

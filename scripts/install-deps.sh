@@ -12,6 +12,7 @@ packages=(
   scdoc dpkg-dev desktop-file-utils appstream
   libgtest-dev libgmock-dev
   python3 xvfb xauth
+  clang libclang-rt-14-dev
   zip unzip p7zip-full bzip2 gzip ghostscript poppler-utils
 )
 missing=()

@@ -274,4 +274,24 @@ TEST(JobEndToEnd, UnpackingStopsAtTheBudgetAndSaysWhatWasCut) {
   }
 }
 
+TEST(JobEndToEnd, HelperThatRunsOutOfMemoryCostsTheJobNothingElse) {
+  // A document converter that says one address and then eats memory until its bound stops it.
+  Scratch scratch;
+  const QString tool = scratch.write(QStringLiteral("bin/catdoc"),
+                                     "#!/bin/sh\necho 'said.before@harbourview.org'\n"
+                                     "exec python3 -c 'b = []\nwhile True: b.append(b\"x\" * (64 << 20))'\n");
+  QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  scratch.write(QStringLiteral("files/memo.doc"), "not really a document");
+  scratch.write(QStringLiteral("files/notes.txt"), "write to kept.anyway@harbourview.org\n");
+  const QByteArray old_path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(scratch.path(QStringLiteral("bin"))) + ":" + old_path);
+  const JobResult r = job_test::run_job({scratch.path(QStringLiteral("files"))}, scratch.path(QStringLiteral("out.txt")));
+  qputenv("PATH", old_path);
+
+  ASSERT_TRUE(r.written);
+  EXPECT_THAT(sorted(r.addresses()), IsSupersetOf({QStringLiteral("kept.anyway@harbourview.org"),
+                                                   QStringLiteral("said.before@harbourview.org")}));
+  EXPECT_EQ(summary_files(r), 2) << r.summary().toStdString();
+}
+
 }  // namespace

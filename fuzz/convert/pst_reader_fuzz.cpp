@@ -25,7 +25,7 @@ CORVANE_FUZZ_TARGET(pst_reader_fuzz) {
   compressed_rtf_size(bytes, size);
   utf16le_to_utf8(bytes);
   read_pst_header(bytes);
-  std::free(mail_header_lines_in_text(reinterpret_cast<const char *>(data), size));
+  std::free(get_mail_header_lines_from_text(reinterpret_cast<const char *>(data), size));
 
   const std::string path = fuzz_support::scratch_file("mail.pst", data, size);
   const std::string work = fuzz_support::scratch_folder("work");

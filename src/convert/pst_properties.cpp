@@ -169,7 +169,7 @@ bool feed_headers(const Seen &seen, TextFeed &feed) {
       seen.value_type == kValueUnicode
           ? utf16le_to_utf8({reinterpret_cast<const uint8_t *>(bytes->data()), bytes->size()})
           : *bytes;
-  if (char *lines = mail_header_lines_in_text(text.data(), text.size())) {
+  if (char *lines = get_mail_header_lines_from_text(text.data(), text.size())) {
     feed.add(lines);
     feed.end_field();
     std::free(lines);

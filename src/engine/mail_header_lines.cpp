@@ -24,39 +24,19 @@ bool begins_with_any(const char *line, const char *const *names, size_t count) {
   return false;
 }
 
-// One line of at most room - 1 bytes from a message in memory, as fgets gives one from a file.
-struct TextLines {
-  const char *at;
-  const char *end;
-  char *next(char *line, int room) {
-    if (at >= end || room < 1) return nullptr;
-    size_t count = 0;
-    while (at < end && count + 1 < static_cast<size_t>(room)) {
-      const char c = *at++;
-      line[count++] = c;
-      if (c == '\n') break;
-    }
-    line[count] = '\0';
-    return line;
-  }
-};
-
-struct FileLines {
-  FILE *file;
-  char *next(char *line, int room) { return std::fgets(line, room, file); }
-};
-
-// The kept lines of the header that lines yields, malloc'ed; nullptr when none is kept.
-template <typename Lines>
-char *collect_header_lines(Lines &lines) {
+// The kept lines of the header that file begins with; the file is closed.
+char *header_lines_of(FILE *file) {
   auto *buffer = static_cast<char *>(std::calloc(kHeaderBuffer, 1));
-  if (!buffer) return nullptr;
+  if (!buffer) {
+    std::fclose(file);
+    return nullptr;
+  }
   size_t used = 0;
   bool continuation_allowed = false;
   while (used < kStopAt) {
     char *line = buffer + used;
     const int room = static_cast<int>(kReadLimit - used);
-    if (room < 2 || !lines.next(line, room)) break;
+    if (room < 2 || !std::fgets(line, room, file)) break;
     const size_t length = std::strlen(line);
     if (length == 0 || std::strcmp(line, "\n") == 0 || std::strcmp(line, "\r\n") == 0) {
       std::memset(line, 0, kReadLimit - used);  // the empty line is not part of the result
@@ -81,10 +61,11 @@ char *collect_header_lines(Lines &lines) {
     if (keep) {
       used += length;
     } else {
-      // The line may hold a NUL before its end; clear all of it.
+      // fgets may have read past a NUL inside the line; clear all of it.
       std::memset(line, 0, kReadLimit - used);
     }
   }
+  std::fclose(file);
   if (used == 0) {
     std::free(buffer);
     return nullptr;
@@ -97,14 +78,13 @@ char *collect_header_lines(Lines &lines) {
 char *get_mail_header_lines(const char *path) {
   FILE *file = fopen_utf8(path, "r");
   if (!file) return nullptr;
-  FileLines lines{file};
-  char *kept = collect_header_lines(lines);
-  std::fclose(file);
-  return kept;
+  return header_lines_of(file);
 }
 
-char *mail_header_lines_in_text(const char *text, size_t length) {
-  if (!text) return nullptr;
-  TextLines lines{text, text + length};
-  return collect_header_lines(lines);
+char *get_mail_header_lines_from_text(const char *text, size_t length) {
+  if (!text || length == 0) return nullptr;
+  // Read through a stream, so text and file give exactly the same lines.
+  FILE *file = fmemopen(const_cast<char *>(text), length, "r");
+  if (!file) return nullptr;
+  return header_lines_of(file);
 }

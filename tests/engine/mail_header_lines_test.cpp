@@ -24,7 +24,7 @@ std::string header_lines_of(const QByteArray &message) {
   const QString path = dir.filePath("m.eml");
   if (!test_support::write_file(path, message)) return "<unwritable>";
   const std::string from_file = taken(get_mail_header_lines(path.toUtf8().constData()));
-  const std::string from_text = taken(mail_header_lines_in_text(message.constData(), size_t(message.size())));
+  const std::string from_text = taken(get_mail_header_lines_from_text(message.constData(), size_t(message.size())));
   return from_file == from_text ? from_file : "<differ>";
 }
 

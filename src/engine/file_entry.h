@@ -1,6 +1,7 @@
 #pragma once
 // The door through which one file enters the engine.
 #include <atomic>
+#include <cstddef>
 
 #include "engine/engine_callbacks.h"
 

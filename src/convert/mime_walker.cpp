@@ -425,11 +425,11 @@ void MimeWalker::body_piece(const char *data, size_t size, bool ends_line) {
       base64_bytes(data, content);
       return;
     case Encoding::identity:
-      emit(held_break_.data(), held_break_.size());
-      emit(data, content);
+      deliver(held_break_.data(), held_break_.size());
+      deliver(data, content);
       break;
     case Encoding::quoted_printable:
-      emit(held_break_.data(), held_break_.size());
+      deliver(held_break_.data(), held_break_.size());
       if (quoted_printable_bytes(data, content, ends_line)) {
         held_break_.clear();  // a soft break: the next line continues this one
         return;
@@ -455,7 +455,7 @@ void MimeWalker::base64_bytes(const char *data, size_t size) {
       out_.push_back(static_cast<char>((base64_bits_ >> base64_bit_count_) & 0xFF));
     }
   }
-  emit(out_.data(), out_.size());
+  deliver(out_.data(), out_.size());
 }
 
 // Decodes escapes; an escape cut by the end of the piece waits in qp_carry_ for the next one.
@@ -491,11 +491,11 @@ bool MimeWalker::quoted_printable_bytes(const char *data, size_t size, bool ends
       out_.push_back('=');
     }
   }
-  emit(out_.data(), out_.size());
+  deliver(out_.data(), out_.size());
   return soft_break;
 }
 
-void MimeWalker::emit(const char *data, size_t size) {
+void MimeWalker::deliver(const char *data, size_t size) {
   if (size > 0) sink_.part_data(data, size);
 }
 

@@ -61,7 +61,7 @@ class MimeWalker {
   void body_piece(const char *data, size_t size, bool ends_line);
   void base64_bytes(const char *data, size_t size);
   bool quoted_printable_bytes(const char *data, size_t size, bool ends_line);
-  void emit(const char *data, size_t size);
+  void deliver(const char *data, size_t size);
   void end_leaf();
   void begin_entity(bool digest_child);
 

@@ -1,0 +1,75 @@
+#include "convert/mail_message_reader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "convert/mail_attachments.h"
+#include "convert/mail_decoder.h"
+#include "engine/file_entry.h"
+#include "util/text_format.h"
+
+namespace {
+
+bool is_maildir(const QDir &folder) {
+  return QFileInfo(folder.filePath(QStringLiteral("cur"))).isDir() &&
+         QFileInfo(folder.filePath(QStringLiteral("new"))).isDir();
+}
+
+bool is_hex_pair(const QString &name) {
+  static const QRegularExpression pair(QStringLiteral("^[0-9a-f]{2}$"));
+  return pair.match(name).hasMatch();
+}
+
+// The first line is a header field: a name of printable characters without a blank, then ':'.
+bool begins_with_header_field(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray head = file.read(256);
+  static const QRegularExpression field(QStringLiteral("^[!-9;-~]+:"));
+  return field.match(QString::fromLatin1(head)).hasMatch();
+}
+
+}  // namespace
+
+bool is_stored_message(const QString &path) {
+  const QFileInfo info(path);
+  if (!info.isFile() || info.fileName().startsWith(QLatin1Char('.'))) return false;
+  const QDir parent = info.dir();
+  const QString parent_name = parent.dirName();
+  QDir grandparent = parent;
+  if (!grandparent.cdUp()) return false;
+  if ((parent_name == QLatin1String("cur") || parent_name == QLatin1String("new")) && is_maildir(grandparent))
+    return true;
+  if (is_hex_pair(parent_name) && grandparent.dirName() == QLatin1String("cur")) return true;
+  static const QRegularExpression number(QStringLiteral("^[0-9]{1,9}$"));
+  return number.match(info.fileName()).hasMatch() && begins_with_header_field(path);
+}
+
+QString message_cut_line(const QString &logical_path, int64_t bound) {
+  char size[64];
+  return QStringLiteral("Message larger than %1, only its first %1 read: %2")
+      .arg(QString::fromUtf8(format_file_size(bound, size, sizeof size)), logical_path);
+}
+
+void read_message(QByteArray bytes, const Item &message, JobContext &job) {
+  dispatch_attachments(bytes, message, job);
+  if (scan_message_text(std::move(bytes), job.add, message.addresses))
+    job.say(QStringLiteral("Message header larger than %1 MiB, its later lines not read: %2")
+                .arg(kLargestMailHeader >> 20)
+                .arg(message.logical_path));
+}
+
+ReadResult read_mail_message(Item &item, JobContext &job) {
+  QFile file(item.path);
+  if (!file.open(QIODevice::ReadOnly)) return ReadResult::done;
+  // One byte more than is read tells a message at the bound from a larger one.
+  QByteArray bytes = file.read(kLargestMessage + 1);
+  if (bytes.size() > kLargestMessage) {
+    bytes.truncate(kLargestMessage);
+    job.say(message_cut_line(item.logical_path, kLargestMessage));
+  }
+  read_message(std::move(bytes), item, job);
+  return ReadResult::done;
+}

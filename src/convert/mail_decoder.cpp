@@ -92,11 +92,6 @@ QByteArray decode_quoted_printable(const QByteArray &bytes) {
   return out;
 }
 
-QString decode_if_quoted_printable(const QString &text) {
-  if (!text.contains(QLatin1String("quoted-printable"), Qt::CaseInsensitive)) return text;
-  return QString::fromUtf8(decode_quoted_printable(text.toUtf8()));
-}
-
 void extract_emails_from_base64_parts(const QByteArray &text, email_callback callback, void *context) {
   static const char *const kBase64Marker = "Content-Transfer-Encoding: base64";
   static const char *const kTextMarker = "Content-Type: text/";

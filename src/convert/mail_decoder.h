@@ -3,7 +3,6 @@
 // sender and recipient header lines, its body after a whole-message quoted-printable decoding
 // when it mentions that encoding, and each base64 text part decoded.
 #include <QByteArray>
-#include <QString>
 
 #include "engine/engine_callbacks.h"
 
@@ -11,7 +10,6 @@
 // and was cut there.
 bool scan_message_text(QByteArray message, email_callback callback, void *context);
 
-QString decode_if_quoted_printable(const QString &text);
 QByteArray decode_quoted_printable(const QByteArray &bytes);
 // Every base64 text part of a message whose line breaks are LF: a block of lines holding both
 // "Content-Transfer-Encoding: base64" and "Content-Type: text/" is followed by the part's body.

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "convert/file_dispatch.h"
+#include "job/private_folders.h"
 #include "engine/address_matcher.h"
 #include "job/job_context.h"
 

@@ -11,6 +11,7 @@
 #include "cli/cli_options.h"
 #include "cli/status_printer.h"
 #include "convert/file_dispatch.h"
+#include "job/private_folders.h"
 #include "job/job_context.h"
 #include "sources/mail_store_locations.h"
 

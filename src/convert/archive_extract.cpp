@@ -1,6 +1,5 @@
 #include "convert/archive_extract.h"
 
-#include "convert/unpack_budget.h"
 #include "util/file_io.h"
 
 #include <QFile>
@@ -63,18 +62,18 @@ bool is_ours_and_private(const struct stat &info) {
 }
 
 // Opens (creating when missing) one folder below parent, never through a link.
-Descriptor open_subfolder(int parent, const std::string &name) {
+Descriptor open_subfolder(int parent, const std::string &name, const ExtractBounds &bounds) {
   Descriptor existing(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (existing.valid()) return existing;
-  if (!unpack_budget_take(kEntryDiskCost)) return Descriptor();
+  if (!bounds.take(kEntryDiskCost)) return Descriptor();
   if (mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) return Descriptor();
   return Descriptor(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 // The folder that holds the entry's last part, created as needed.
-Descriptor open_parent_folder(int root, const std::vector<std::string> &parts) {
+Descriptor open_parent_folder(int root, const std::vector<std::string> &parts, const ExtractBounds &bounds) {
   Descriptor current(fcntl(root, F_DUPFD_CLOEXEC, 0));
-  for (size_t i = 0; current.valid() && i + 1 < parts.size(); ++i) current = open_subfolder(current.get(), parts[i]);
+  for (size_t i = 0; current.valid() && i + 1 < parts.size(); ++i) current = open_subfolder(current.get(), parts[i], bounds);
   return current;
 }
 
@@ -90,11 +89,11 @@ enum class Copy { complete, entry_failed, broken, cut };
 
 // Writes count bytes of data (zeros when data is null, for a hole in a sparse entry) in
 // pieces, each taken from the budget first, so a cut falls within one piece of the limit.
-bool write_budgeted(int fd, const char *data, int64_t count) {
+bool write_budgeted(int fd, const char *data, int64_t count, const ExtractBounds &bounds) {
   static const char zeros[kBlockSize] = {};
   while (count > 0) {
     const size_t piece = static_cast<size_t>(std::min<int64_t>(count, kBlockSize));
-    if (!unpack_budget_take(static_cast<int64_t>(piece))) return false;
+    if (!bounds.take(static_cast<int64_t>(piece))) return false;
     if (!write_all_fd(fd, data ? data : zeros, piece)) return false;
     if (data) data += piece;
     count -= static_cast<int64_t>(piece);
@@ -108,7 +107,7 @@ bool write_budgeted(int fd, const char *data, int64_t count) {
 Copy copy_entry_data(archive *reader, int fd, const ExtractBounds &bounds) {
   int64_t position = 0;
   for (;;) {
-    if (bounds.deadline && std::chrono::steady_clock::now() >= *bounds.deadline) return Copy::cut;
+    if (bounds.ended()) return Copy::cut;
     const void *block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
@@ -117,8 +116,8 @@ Copy copy_entry_data(archive *reader, int fd, const ExtractBounds &bounds) {
     if (status == ARCHIVE_FATAL) return Copy::broken;
     if (status < ARCHIVE_WARN) return Copy::entry_failed;
     if (offset < position) return Copy::entry_failed;
-    if (!write_budgeted(fd, nullptr, offset - position) ||
-        !write_budgeted(fd, static_cast<const char *>(block), static_cast<int64_t>(size)))
+    if (!write_budgeted(fd, nullptr, offset - position, bounds) ||
+        !write_budgeted(fd, static_cast<const char *>(block), static_cast<int64_t>(size), bounds))
       return Copy::cut;
     position = offset + static_cast<int64_t>(size);
     if (status == ARCHIVE_WARN) return Copy::complete;
@@ -193,22 +192,22 @@ void extract_entries(archive *reader, int folder_fd, const QString &folder_path,
     const Next next = next_entry(reader, &entry, failures_in_a_row);
     if (next == Next::end) return;
     if (next == Next::skip) continue;
-    if (bounds.deadline && std::chrono::steady_clock::now() >= *bounds.deadline) return;
+    if (bounds.ended()) return;
 
     const auto parts = entry_path_parts(entry_name(entry));
     if (!parts || !fits_path_limit(folder_path, *parts)) continue;
     const bool is_folder = archive_entry_filetype(entry) == AE_IFDIR;
     if (!is_folder && !is_plain_file(entry)) continue;  // links, devices, fifos
 
-    Descriptor parent = open_parent_folder(folder_fd, *parts);
+    Descriptor parent = open_parent_folder(folder_fd, *parts, bounds);
     if (!parent.valid()) continue;
     const std::string &name = parts->back();
     if (is_folder) {
-      open_subfolder(parent.get(), name);
+      open_subfolder(parent.get(), name, bounds);
       continue;
     }
     // Even an empty file takes room: an archive of countless empty entries must meet the budget too.
-    if (!unpack_budget_take(kEntryDiskCost)) return;
+    if (!bounds.take(kEntryDiskCost)) return;
     // Replaced, not written through: whatever was there goes first.
     unlinkat(parent.get(), name.c_str(), 0);
     Descriptor file(openat(parent.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -221,7 +220,7 @@ void extract_entries(archive *reader, int folder_fd, const QString &folder_path,
   }
 }
 
-void write_entry_contents(archive *reader, int fd) {
+void write_entry_contents(archive *reader, int fd, const ExtractBounds &bounds) {
   if (!reader || fd < 0) return;
   archive_entry *entry = nullptr;
   int failures_in_a_row = 0;
@@ -229,7 +228,7 @@ void write_entry_contents(archive *reader, int fd) {
     const Next next = next_entry(reader, &entry, failures_in_a_row);
     if (next == Next::end) return;
     if (next == Next::skip || !is_plain_file(entry)) continue;
-    const Copy copied = copy_entry_data(reader, fd, {});
+    const Copy copied = copy_entry_data(reader, fd, bounds);
     if (copied == Copy::broken || copied == Copy::cut) return;
   }
 }

@@ -2,7 +2,11 @@
 // Unpacking archive entries without letting any of them reach outside the folder.
 #include <QString>
 
+#include "convert/unpack_budget.h"
+
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +25,17 @@ int open_private_folder(const QString &folder);
 struct ExtractBounds {
   // Unpacking stops when this passes; empty for no bound.
   std::optional<std::chrono::steady_clock::time_point> deadline;
+  // Every byte written is taken from it first; null for no bound.
+  UnpackBudget *budget = nullptr;
+  // A nonzero stop request ends unpacking within one block.
+  const std::atomic<int> *stop = nullptr;
+
+  bool take(int64_t count) const { return !budget || budget->take(count); }
+  // True when the deadline has passed or a stop was requested.
+  bool ended() const {
+    return (stop && stop->load(std::memory_order_relaxed) != 0) ||
+           (deadline && std::chrono::steady_clock::now() >= *deadline);
+  }
 };
 
 // Writes every regular file and folder entry of reader below folder_fd, as private
@@ -34,4 +49,4 @@ void extract_entries(archive *reader, int folder_fd, const QString &folder_path,
 
 // Writes the contents of every regular file entry, one after another, into fd (taken
 // from the unpack budget, cut where it runs out). A damaged entry keeps what was read.
-void write_entry_contents(archive *reader, int fd);
+void write_entry_contents(archive *reader, int fd, const ExtractBounds &bounds = {});

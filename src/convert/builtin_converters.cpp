@@ -2,7 +2,6 @@
 
 #include "convert/archive_extract.h"
 #include "convert/archive_reader.h"
-#include "convert/unpack_budget.h"
 #include "platform/process_runner.h"
 #include "util/file_io.h"
 
@@ -65,18 +64,18 @@ QByteArray zip_password() {
   return QByteArrayLiteral("QZVJ");
 }
 
-bool unzip_folder(const QString &source, const QString &folder) {
+bool unzip_folder(const QString &source, const QString &folder, const ExtractBounds &bounds) {
   if (folder.size() < 2) return false;
   const QString folder_path = QDir::toNativeSeparators(folder);
   ArchiveReader reader = open_archive(QDir::toNativeSeparators(source), ArchiveKind::zip, zip_password());
   const int folder_fd = open_private_folder(folder_path);
   if (folder_fd < 0) return false;
-  if (reader) extract_entries(reader.get(), folder_fd, folder_path);
+  if (reader) extract_entries(reader.get(), folder_fd, folder_path, bounds);
   close(folder_fd);
   return true;
 }
 
-int gunzip_file(const char *source, const char *destination) {
+int gunzip_file(const char *source, const char *destination, const ExtractBounds &bounds) {
   if (!source || !destination || !*source || !*destination) return 0;
   std::fprintf(stderr, "[%s] src=[%s], dest=[%s]\n", "gunzip_file", source, destination);
   // A pipe or a device would never end: only regular files are read.
@@ -93,7 +92,7 @@ int gunzip_file(const char *source, const char *destination) {
   for (;;) {
     // A read error ends the copy like the end of the data: what came before is kept.
     const int got = gzread(in, buffer, sizeof buffer);
-    if (got <= 0 || !unpack_budget_take(got) || !write_all_fd(out, buffer, static_cast<size_t>(got))) break;
+    if (got <= 0 || bounds.ended() || !bounds.take(got) || !write_all_fd(out, buffer, static_cast<size_t>(got))) break;
     total += got;
   }
   gzclose(in);

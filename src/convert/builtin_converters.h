@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "convert/archive_extract.h"
+
 // Every page's text, in content-stream order, UTF-8, each page ended by a form feed.
 // A PDF that cannot be opened, is locked by a password or forbids copying its text
 // leaves no destination. False only for an empty source path.
@@ -11,9 +13,9 @@ bool pdf_to_text(const QString &source, const QString &destination);
 // files already there; encrypted entries are tried with zip_password() and skipped when
 // it does not fit. False when the folder path is shorter than two characters or the
 // folder cannot be made ours; true otherwise, also for a damaged archive.
-bool unzip_folder(const QString &source, const QString &folder);
+bool unzip_folder(const QString &source, const QString &folder, const ExtractBounds &bounds = {});
 // The password tried for encrypted ZIP entries: CORVANE_ZIP_PASSWORD, or "QZVJ" when unset.
 QByteArray zip_password();
 // 1 when both files could be opened (the destination has then been written, data that
 // is not gzip copied as it is), else 0. Logs both ends on standard error.
-int gunzip_file(const char *source, const char *destination);
+int gunzip_file(const char *source, const char *destination, const ExtractBounds &bounds = {});

@@ -18,13 +18,14 @@ QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
 // Writes the contents of every member one after another into destination, as the command-line
 // tools do with their output; false when the source is not of that kind.
-bool unpack_to_one_file(const QString &source, const QString &destination, ArchiveKind kind) {
+bool unpack_to_one_file(const QString &source, const QString &destination, ArchiveKind kind,
+                        const ExtractBounds &bounds) {
   if (source.isEmpty()) return false;
   ArchiveReader reader = open_archive(native(source), kind);
   if (!reader) return false;
   const int fd = create_file_anew(native(destination));
   if (fd >= 0) {
-    write_entry_contents(reader.get(), fd);
+    write_entry_contents(reader.get(), fd, bounds);
     close(fd);
   }
   return true;
@@ -76,15 +77,15 @@ void runcmd(const QStringList &command) {
   qt_debuglog(QStringLiteral("runcmd:") + command_line_text(command));
 }
 
-bool bunzip2_file(const QString &source, const QString &destination) {
-  return unpack_to_one_file(source, destination, ArchiveKind::bzip2);
+bool bunzip2_file(const QString &source, const QString &destination, const ExtractBounds &bounds) {
+  return unpack_to_one_file(source, destination, ArchiveKind::bzip2, bounds);
 }
 
-bool un7z_file(const QString &source, const QString &destination) {
-  return unpack_to_one_file(source, destination, ArchiveKind::seven_zip);
+bool un7z_file(const QString &source, const QString &destination, const ExtractBounds &bounds) {
+  return unpack_to_one_file(source, destination, ArchiveKind::seven_zip, bounds);
 }
 
-bool unrar_folder(const QString &source, const QString &folder) {
+bool unrar_folder(const QString &source, const QString &folder, const ExtractBounds &job_bounds) {
   if (folder.size() < 2) return false;
   ArchiveReader reader = open_archive(native(source), ArchiveKind::rar);
   if (!reader) return false;
@@ -92,7 +93,7 @@ bool unrar_folder(const QString &source, const QString &folder) {
   if (folder_fd < 0) return false;
   // Unpacking in process ends before this returns; the bound keeps a slow archive from
   // holding the job longer than the helper program was waited for.
-  ExtractBounds bounds;
+  ExtractBounds bounds = job_bounds;
   bounds.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kUnpackWaitMs);
   extract_entries(reader.get(), folder_fd, native(folder), bounds);
   close(folder_fd);
@@ -100,8 +101,11 @@ bool unrar_folder(const QString &source, const QString &folder) {
 }
 
 bool office_to_text(const QString &source, const QString &destination) {
+  return office_to_text(source, destination, file_suffix(source));
+}
+
+bool office_to_text(const QString &source, const QString &destination, const QString &suffix) {
   if (source.isEmpty()) return false;
-  const QString suffix = file_suffix(source);
   QString tool;
   QStringList options;
   if (suffix == QLatin1String("doc") || suffix == QLatin1String("rtf")) {
@@ -118,6 +122,8 @@ bool office_to_text(const QString &source, const QString &destination) {
   if (tool_path.isEmpty()) return false;
   QString input = source;
   if (const QString short_form = short_path_name(source); !short_form.isEmpty()) input = short_form;
+  // A relative name such as "-V.doc" must reach the tool as a file, never as an option.
+  if (!QDir::isAbsolutePath(input)) input = QStringLiteral("./") + input;
   // "-d utf-8": the text comes out as UTF-8 whatever the locale (under "C" it would be flattened).
   run_cmd(QStringList{tool_path} << options << QStringLiteral("-s") << QStringLiteral("cp1252") << QStringLiteral("-d")
                                  << QStringLiteral("utf-8") << input,

@@ -2,6 +2,7 @@
 // Helper programs and the conversions that used to need them. The catdoc family runs
 // as programs; bzip2, 7z and RAR are read inside the program and keep these
 // operations' results.
+#include "convert/archive_extract.h"
 #include "platform/process_runner.h"
 
 #include <QString>
@@ -24,12 +25,14 @@ void run_cmd(const QStringList &command, const QString &output_path, int time_bo
 void runcmd(const QStringList &command);
 
 // The decompressed bytes of a bzip2 file; false (and no destination) when it is not one.
-bool bunzip2_file(const QString &source, const QString &destination);
+bool bunzip2_file(const QString &source, const QString &destination, const ExtractBounds &bounds = {});
 // Every member's content, one after another; false (and no destination) when not a 7z archive.
-bool un7z_file(const QString &source, const QString &destination);
+bool un7z_file(const QString &source, const QString &destination, const ExtractBounds &bounds = {});
 // Unpacks into folder (created for us alone); false when the folder path is shorter than
 // two characters, the source is not a RAR archive or the folder cannot be made ours.
-bool unrar_folder(const QString &source, const QString &folder);
+bool unrar_folder(const QString &source, const QString &folder, const ExtractBounds &bounds = {});
 // Text of a .doc/.rtf (catdoc), .xls (xls2csv) or .ppt (catppt) as UTF-8 into destination;
 // false for an empty source, another extension or a missing tool.
 bool office_to_text(const QString &source, const QString &destination);
+// The same, choosing the tool by kind (an extension) instead of the source's name.
+bool office_to_text(const QString &source, const QString &destination, const QString &kind);

@@ -1,13 +1,11 @@
 #include "convert/mail_attachments.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
-#include <atomic>
 
-#include "convert/archive_extract.h"
+#include "convert/file_dispatch.h"
+#include "convert/reader_support.h"
 #include "util/file_io.h"
 #include "util/qt_files.h"
 
@@ -56,24 +54,6 @@ bool is_refused_character(QChar c) {
          QStringLiteral("/\\:*?\"<>|").contains(c);
 }
 
-// A private folder of its own for each message's attachments, so that an attached message's
-// attachments never meet those of the message around it.
-QString make_attachment_folder(const JobContext &job) {
-  static std::atomic<unsigned> counter{0};
-  if (job.work_folder.isEmpty()) return {};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const QString folder = QStringLiteral("%1/attachments-%2-%3")
-                               .arg(job.work_folder)
-                               .arg(QString::number(getpid()), QString::number(++counter));
-    if (QFileInfo::exists(folder)) continue;
-    const int fd = open_private_folder(folder);
-    if (fd < 0) continue;
-    ::close(fd);
-    return folder;
-  }
-  return {};
-}
-
 // Receives the walker's parts: writes each attachment into its file, taking every byte from
 // the unpack budget first, and dispatches it when it is complete.
 class AttachmentWriter : public MimePartSink {
@@ -88,19 +68,21 @@ class AttachmentWriter : public MimePartSink {
 
   bool begin_part(const MimePart &part) override {
     if (!is_attachment_part(part) || job_.stopping()) return false;
-    if (message_.depth + 1 > job_.max_depth) {
+    if (message_.depth >= job_.max_depth) {
       say_once(too_deep_said_, QStringLiteral("Attachments nested deeper than %1 levels, not read: %2")
                                    .arg(job_.max_depth)
-                                   .arg(message_.logical_path));
+                                   .arg(elide_path(message_.logical_path)));
       return false;
     }
     if (++count_ > kMostAttachments) {
       say_once(too_many_said_, QStringLiteral("More than %1 attachments in one message, the rest not read: %2")
                                    .arg(kMostAttachments)
-                                   .arg(message_.logical_path));
+                                   .arg(elide_path(message_.logical_path)));
       return false;
     }
-    if (folder_.isEmpty()) folder_ = make_attachment_folder(job_);
+    // A folder of its own for each message, so an attached message's attachments never meet
+    // those of the message around it.
+    if (folder_.isEmpty()) folder_ = make_extraction_folder(false);
     if (folder_.isEmpty()) return false;
     name_ = attachment_file_name(part);
     path_ = folder_ + QLatin1Char('/') + name_;
@@ -112,8 +94,7 @@ class AttachmentWriter : public MimePartSink {
     if (fd_ < 0 || cut_) return;
     if (job_.budget && !job_.budget->take(static_cast<int64_t>(size))) {
       cut_ = true;
-      say_once(budget_said_, QStringLiteral("Unpack limit reached: attachment %1!/%2 was cut short")
-                                 .arg(message_.logical_path, name_));
+      report_budget_cut(job_, message_.logical_path + QStringLiteral("!/") + name_);
       return;
     }
     if (!write_all_fd(fd_, data, size)) cut_ = true;
@@ -144,7 +125,7 @@ class AttachmentWriter : public MimePartSink {
   int fd_ = -1;
   int count_ = 0;
   bool cut_ = false;
-  bool too_deep_said_ = false, too_many_said_ = false, budget_said_ = false;
+  bool too_deep_said_ = false, too_many_said_ = false;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "convert/mail_attachments.h"
 #include "convert/mail_decoder.h"
+#include "convert/readers.h"
 #include "engine/file_entry.h"
 #include "util/text_format.h"
 
@@ -33,18 +34,19 @@ bool begins_with_header_field(const QString &path) {
 
 }  // namespace
 
-bool is_stored_message(const QString &path) {
-  const QFileInfo info(path);
-  if (!info.isFile() || info.fileName().startsWith(QLatin1Char('.'))) return false;
-  const QDir parent = info.dir();
-  const QString parent_name = parent.dirName();
-  QDir grandparent = parent;
-  if (!grandparent.cdUp()) return false;
-  if ((parent_name == QLatin1String("cur") || parent_name == QLatin1String("new")) && is_maildir(grandparent))
-    return true;
-  if (is_hex_pair(parent_name) && grandparent.dirName() == QLatin1String("cur")) return true;
+bool is_message_folder(const QString &folder) {
+  const QDir dir(folder);
+  const QString name = dir.dirName();
+  QDir parent = dir;
+  if (!parent.cdUp()) return false;
+  if (name == QLatin1String("cur") || name == QLatin1String("new")) return is_maildir(parent);
+  return is_hex_pair(name) && parent.dirName() == QLatin1String("cur");
+}
+
+bool is_numbered_message(const QString &path) {
   static const QRegularExpression number(QStringLiteral("^[0-9]{1,9}$"));
-  return number.match(info.fileName()).hasMatch() && begins_with_header_field(path);
+  const QFileInfo info(path);
+  return number.match(info.fileName()).hasMatch() && info.isFile() && begins_with_header_field(path);
 }
 
 QString message_cut_line(const QString &logical_path, int64_t bound) {

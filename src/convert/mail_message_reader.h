@@ -21,10 +21,10 @@ QString message_cut_line(const QString &logical_path, int64_t bound);
 // Reads one message held in memory, known to the user as message.logical_path.
 void read_message(QByteArray bytes, const Item &message, JobContext &job);
 
-// The row's entry for message files.
-ReadResult read_mail_message(Item &item, JobContext &job);
+// The row's entry for message files (readers.h): read_mail_message.
 
-// True for a file that a mail store keeps as one message: one in the cur or new folder of a
-// Maildir (a folder holding both), one below cur in Evolution's cache (cur/<two hex digits>/),
-// or one named by a number alone whose first line is a header field (MH).
-bool is_stored_message(const QString &path);
+// True for a folder whose every file is one message: the cur or new folder of a Maildir (a
+// folder holding both), or a folder of Evolution's cache below cur (cur/<two hex digits>).
+bool is_message_folder(const QString &folder);
+// True for a file of an MH folder: named by a number alone, its first line a header field.
+bool is_numbered_message(const QString &path);

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "convert/mail_message_reader.h"
+#include "convert/readers.h"
 
 namespace {
 
@@ -14,7 +15,6 @@ constexpr qint64 kReadChunk = qint64{1} << 20;
 void read_mailbox(const Item &box, JobContext &job, size_t largest_message) {
   QFile file(box.path);
   if (!file.open(QIODevice::ReadOnly)) return;
-  const qint64 size = file.size();
   uint64_t messages = 0;
   MboxSplitter splitter(
       [&](std::string_view bytes, bool cut) {
@@ -37,7 +37,7 @@ void read_mailbox(const Item &box, JobContext &job, size_t largest_message) {
     if (got <= 0) break;
     done += static_cast<uint64_t>(got);
     if (!splitter.feed(chunk.constData(), static_cast<size_t>(got))) return;
-    if (job.progress) job.progress(box, size, done);
+    if (job.progress) job.progress(box, done);
   }
   if (!job.stopping()) splitter.finish();
 }

@@ -7,9 +7,8 @@
 #include "convert/mbox_splitter.h"
 #include "convert/reader.h"
 
-// The row's entry: a file named .mbox or .mbx, one whose first line begins "From ", or one its
-// store calls a mailbox (kind hint "mbox").
-ReadResult read_mbox(Item &item, JobContext &job);
+// The row's entry (readers.h), read_mbox, takes a file named .mbox or .mbx, one whose first line
+// begins "From ", or one its store calls a mailbox (kind hint "mbox").
 
 // The same with the message bound given (for tests); a message longer than it is cut there with
 // a status line. The stop request is looked at between messages.

@@ -21,6 +21,8 @@ struct Item {
   // The extension the dispatch goes by; empty means "from path" (an attachment saved under a
   // private name keeps the extension of its own file name here).
   QString kind_hint;
+  // Size in bytes as found, before any conversion (set by process_file).
+  int64_t size = 0;
   // Containers around this item (0 for a file on disk).
   int depth = 0;
   // False for files chosen directly or found in a chosen folder; true for anything taken out
@@ -51,7 +53,9 @@ struct JobContext {
   // Counts a file for the summary (files chosen directly or found in a chosen folder).
   std::function<void()> count_file;
   // Called with bytes read so far while a large file is scanned (the progress line).
-  std::function<void(const Item &item, int64_t size, uint64_t bytes_read)> progress;
+  std::function<void(const Item &item, uint64_t bytes_read)> progress;
+  // Status lines name items by their logical paths (else by where their bytes are).
+  bool status_by_logical_path = false;
 
   bool stopping() const { return stop && stop->load(std::memory_order_relaxed) != 0; }
   void say(const QString &line) const {
@@ -71,6 +75,9 @@ using reader_entry = ReadResult (*)(Item &item, JobContext &job);
 // Reads one item through the dispatch table: by extension, by first bytes where the extension
 // says nothing, else as text. Also the entry for members and attachments.
 void dispatch_item(Item &item, JobContext &job);
+
+// The extension the dispatch goes by: the kind hint, else the path's.
+QString item_kind(const Item &item);
 
 // A member or attachment taken out of container into a private file at path: dispatched with
 // the container's depth + 1 and logical path container!/name.

@@ -3,32 +3,23 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
-#include <atomic>
 
-namespace {
-// Generous until a job sets its own, so converters used alone are bounded too.
-std::atomic<int64_t> remaining{int64_t{8} << 30};
-std::atomic<bool> exhausted{false};
-}  // namespace
-
-void unpack_budget_reset(int64_t bytes) {
-  remaining.store(std::max<int64_t>(bytes, 0));
-  exhausted.store(false);
+void UnpackBudget::reset(int64_t bytes) {
+  limit_ = std::max<int64_t>(bytes, 0);
+  remaining_.store(limit_);
+  exhausted_.store(false);
+  reported_.store(false);
 }
 
-bool unpack_budget_take(int64_t count) {
+bool UnpackBudget::take(int64_t count) {
   if (count <= 0) return true;
-  int64_t have = remaining.load();
+  int64_t have = remaining_.load();
   while (have >= count) {
-    if (remaining.compare_exchange_weak(have, have - count)) return true;
+    if (remaining_.compare_exchange_weak(have, have - count)) return true;
   }
-  exhausted.store(true);
+  exhausted_.store(true);
   return false;
 }
-
-int64_t unpack_budget_remaining() { return remaining.load(); }
-
-bool unpack_budget_exhausted() { return exhausted.load(); }
 
 int64_t default_unpack_budget(const char *folder) {
   const int64_t per_job = int64_t{8} << 30;

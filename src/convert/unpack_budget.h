@@ -18,10 +18,13 @@ class UnpackBudget {
   int64_t limit() const { return limit_; }
   // True once any take was refused since the last reset.
   bool exhausted() const { return exhausted_.load(); }
+  // True once, for the first caller after the budget ran out: the cut is reported once a job.
+  bool claim_exhausted_report() { return exhausted_.load() && !reported_.exchange(true); }
 
  private:
   std::atomic<int64_t> remaining_{0};
   std::atomic<bool> exhausted_{false};
+  std::atomic<bool> reported_{false};
   int64_t limit_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include "job/folder_walk.h"
 #include "job/job_context.h"
 #include "job/job_limits.h"
+#include "job/private_folders.h"
 #include "util/text_format.h"
 
 namespace {
@@ -37,8 +38,20 @@ bool write_all(QFile &file, const QByteArray &bytes) {
 
 }  // namespace
 
+JobContext ExtractThread::make_job_context(UnpackBudget &budget, std::atomic<int> &files) {
+  JobContext job;
+  job.stop = stop_request;
+  job.status = [this](const QString &line) { emit sig_status_update(line); };
+  job.add = add_address;
+  job.budget = &budget;
+  job.work_folder = work_folder_path();
+  job.max_depth = max_archive_depth;
+  job.count_file = [&files] { files.fetch_add(1, std::memory_order_relaxed); };
+  job.status_by_logical_path = status_by_logical_path;
+  return job;
+}
+
 void ExtractThread::run_job() {
-  const JobOnThisThread running(this);
   output_ok = false;
   processed_files = 0;
 
@@ -51,22 +64,40 @@ void ExtractThread::run_job() {
 
   AddressSet job_set;
   job_set.reserve(job_set_reservation);
-  begin_job_unpack_budget();
+  UnpackBudget budget(unpack_budget_limit > 0
+                          ? unpack_budget_limit
+                          : default_unpack_budget(QFile::encodeName(temp_folder_path()).constData()));
+  std::atomic<int> files{0};
+  // The lambdas inside refer to the context by address: it must not move once made.
+  JobContext job = make_job_context(budget, files);
+  job.walk_members = [&job](const QString &folder, const Item &container) {
+    walk_container_folder(folder, container, job);
+  };
+  job.progress = [this, &job](const Item &item, uint64_t bytes_read) {
+    const QString line = scan_progress_text(
+        job.status_by_logical_path ? item.logical_path : item.path, item.size, bytes_read);
+    if (!line.isEmpty()) emit sig_status_update(line);
+  };
   const double start = seconds_now();
 
   for (qsizetype i = 0; i < inputs.size(); ++i) {
-    if (stop_flag.load(std::memory_order_relaxed) != 0) break;
+    if (job.stopping()) break;
     QString &entry = inputs[i];
     if (QFileInfo(entry).isDir()) {
-      walkFolder(entry, &job_set, false);
+      walkFolder(entry, &job_set, job);
       continue;
     }
     AddressSet file_set;
-    process_file(entry, &file_set, false);
+    Item item;
+    item.path = entry;
+    item.addresses = &file_set;
+    process_file(item, job);
+    entry = item.path;
     if (!is_text_like_file(entry.toUtf8().constData())) drop_embedded_addresses(file_set);
     for (const AddressSet::Entry entry : file_set)
       if (entry.keep) job_set.insert(entry.key, true);
   }
+  processed_files = files.load();
 
   const double end = seconds_now();
   emit sig_status_update(QStringLiteral("%1 addresses found in %2 files. Time used: %3 seconds")

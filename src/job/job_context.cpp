@@ -3,13 +3,13 @@
 #include <string_view>
 #include <utility>
 
+#include "convert/file_dispatch.h"
 #include "engine/engine_callbacks.h"
 
 std::atomic<int> stop_flag{0};
 ExtractThread *current_job = nullptr;
 
 namespace {
-thread_local ExtractThread *running_job = nullptr;
 
 void prefetch_in_set(uint64_t hash, int stage, void *context) {
   const auto *set = static_cast<const AddressSet *>(context);
@@ -38,11 +38,14 @@ const bool receiver_registered = [] {
 }();
 }  // namespace
 
-ExtractThread *job_on_this_thread() { return running_job; }
-
-JobOnThisThread::JobOnThisThread(ExtractThread *job) : previous(running_job) { running_job = job; }
-
-JobOnThisThread::~JobOnThisThread() { running_job = previous; }
+QString scan_progress_text(const QString &shown_path, int64_t size, uint64_t bytes_read) {
+  constexpr uint64_t first_position = 0x100000;
+  constexpr int64_t smallest_file = 0x1E00000;  // 30 MiB: smaller files get no progress line
+  if (bytes_read < first_position || size < smallest_file) return {};
+  const double percent = double(bytes_read) * 100.0 / double(size);
+  return QStringLiteral("Processing file: %1  (%2% of %3)")
+      .arg(elide_path(shown_path), QString::number(percent, 'f', 1), size_text(size));
+}
 
 ExtractThread::ExtractThread(QStringList inputs_, QString output_path_)
     : QThread(nullptr), inputs(std::move(inputs_)), output_path(std::move(output_path_)) {}

@@ -6,7 +6,11 @@
 #include <atomic>
 #include <cstdint>
 
+#include "convert/reader.h"
 #include "job/address_set.h"
+
+// 0 = run, 1 = stop requested. Written by the UI thread, polled by the job.
+extern std::atomic<int> stop_flag;
 
 class ExtractThread : public QThread {
   Q_OBJECT
@@ -15,9 +19,14 @@ class ExtractThread : public QThread {
 
   QStringList inputs;
   QString output_path;
+  // Files counted for the summary, once the job has run.
   int processed_files = 0;
-  QString current_file_path;
-  int64_t current_file_size = 0;
+  // The stop request this job obeys: the process-wide stop_flag unless given its own.
+  const std::atomic<int> *stop_request = &stop_flag;
+  // Bytes unpacking may write; 0: the smaller of 8 GiB and what leaves 10% of the disk free.
+  int64_t unpack_budget_limit = 0;
+  // Status lines name files inside containers by logical path (the command-line tool's choice).
+  bool status_by_logical_path = false;
 
   // The whole job on the calling thread; run() calls it. Front ends without an
   // event loop (and tests) call it directly.
@@ -32,6 +41,8 @@ class ExtractThread : public QThread {
   void run() override;
 
  private:
+  // Everything but the parts that refer back to the context itself (walk, progress).
+  JobContext make_job_context(UnpackBudget &budget, std::atomic<int> &files);
   bool output_ok = false;
 };
 
@@ -41,26 +52,12 @@ int add_address(const char *address, void *context);
 // Clears the keep flag of every entry that occurs inside a longer entry of the same set.
 void drop_embedded_addresses(AddressSet &set);
 
-// 0 = run, 1 = stop requested. Written by the UI thread, polled by the job.
-extern std::atomic<int> stop_flag;
 // The running job, or null. Written only before a job starts and after it has finished.
 extern ExtractThread *current_job;
 
 // The status line for an output file that could not be (completely) written.
 QString output_write_error_text(const QString &path, const QString &reason);
 
-// The job whose run_job is executing on the calling thread, or null. process_file
-// counts files and sends its status lines through it.
-ExtractThread *job_on_this_thread();
-
-// Makes job the calling thread's job for the lifetime of this object.
-class JobOnThisThread {
- public:
-  explicit JobOnThisThread(ExtractThread *job);
-  ~JobOnThisThread();
-  JobOnThisThread(const JobOnThisThread &) = delete;
-  JobOnThisThread &operator=(const JobOnThisThread &) = delete;
-
- private:
-  ExtractThread *previous;
-};
+// The progress line for a large file being scanned, or empty when none is due: only files of
+// 30 MiB or more (as found), from the first mebibyte on.
+QString scan_progress_text(const QString &shown_path, int64_t size, uint64_t bytes_read);

@@ -73,16 +73,6 @@ bool recreate_if_ours(const QString &path) {
 
 }  // namespace
 
-QString temp_folder_path() {
-  QString folder = system_temp_folder();
-  while (folder.size() > 1 && folder.endsWith(QDir::separator())) folder.chop(1);
-  return folder;
-}
-
-bool create_private_folder(const QString &path) {
-  return !path.isEmpty() && mkdir(QFile::encodeName(path).constData(), 0700) == 0;
-}
-
 QString private_work_folder() {
   std::lock_guard<std::mutex> hold(work_folder_lock);
   if (work_folder_unavailable) return {};
@@ -111,3 +101,7 @@ void reset_private_work_folder() {
   chosen_work_folder.clear();
   work_folder_unavailable = true;
 }
+
+QString work_folder_path() { return private_work_folder(); }
+
+void reset_work_folder() { reset_private_work_folder(); }

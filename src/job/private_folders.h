@@ -3,12 +3,8 @@
 // folder or link that was already there.
 #include <QString>
 
-// The platform's temporary folder, native form, without a trailing separator.
-QString temp_folder_path();
+#include "util/qt_files.h"
 
-// Creates the folder itself (not its parents) private to this user; false when anything
-// already exists at path or it cannot be created.
-bool create_private_folder(const QString &path);
 
 // The work folder for converted files: "<temp>/jyqtmp" while that is ours, else the private
 // alternative chosen by the last reset; empty when no private folder could be made.
@@ -17,3 +13,9 @@ QString private_work_folder();
 // someone else, is a link, cannot be emptied, or another running copy of the program holds it,
 // a fresh private "jyqtmp-XXXXXX" is used instead.
 void reset_private_work_folder();
+
+// The work folder for converted single files ("jyqtmp" in the temporary folder, or a private
+// alternative when that name is taken by someone else or is a link).
+QString work_folder_path();
+// Empties the work folder: removed and created anew, private to this user.
+void reset_work_folder();

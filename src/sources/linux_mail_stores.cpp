@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 
 #include "platform/known_folders.h"
 
@@ -152,9 +153,24 @@ std::optional<QStringList> linux_mail_stores(const QString &name) {
 
 bool is_thunderbird_store_path(const QString &folder) {
   const QString path = QDir::fromNativeSeparators(folder);
-  if (!path.contains(QLatin1String("/.thunderbird/"))) return false;
-  return path.contains(QLatin1String("/Mail/")) || path.contains(QLatin1String("/ImapMail/")) ||
-         path.endsWith(QLatin1String("/Mail")) || path.endsWith(QLatin1String("/ImapMail"));
+  // The profile is the folder above the last Mail or ImapMail element of the path.
+  qsizetype at = -1;
+  for (const char *store : {"/Mail", "/ImapMail"}) {
+    const QString name = QLatin1String(store);
+    for (qsizetype found = path.indexOf(name); found >= 0; found = path.indexOf(name, found + 1)) {
+      const qsizetype end = found + name.size();
+      if (end == path.size() || path[end] == QLatin1Char('/')) at = std::max(at, found);
+    }
+  }
+  if (at <= 0) return false;
+  const QString profile = path.left(at);
+  // Profiles may lie anywhere (profiles.ini names absolute paths); every one has its prefs.js.
+  return profile.contains(QLatin1String("/.thunderbird/")) || QFileInfo(profile + QStringLiteral("/prefs.js")).isFile();
+}
+
+bool is_evolution_store_path(const QString &folder) {
+  const QString path = QDir::fromNativeSeparators(folder);
+  return path.contains(QLatin1String("/evolution/mail/")) || path.endsWith(QLatin1String("/evolution/mail"));
 }
 
 bool is_thunderbird_side_file(const QString &file_name) {

@@ -28,7 +28,10 @@ QStringList linux_mail_clients_found();
 // The stores a Linux client's display name stands for; nothing for any other name.
 std::optional<QStringList> linux_mail_stores(const QString &name);
 
-// Where the walk meets Thunderbird's store, the files without a '.' in their name are mailboxes;
-// these are its index, database and settings files, which hold no messages.
+// Where the walk meets Thunderbird's store (a folder in a profile's Mail or ImapMail tree), the
+// files without a '.' in their name are mailboxes; its side files are index, database and
+// settings files, which hold no messages.
 bool is_thunderbird_store_path(const QString &folder);
 bool is_thunderbird_side_file(const QString &file_name);
+// In Evolution's stores only the message folders hold messages; the rest are its databases.
+bool is_evolution_store_path(const QString &folder);

@@ -2,6 +2,7 @@
 #include "app/logging.h"
 #include "app/my_env.h"
 #include "convert/file_dispatch.h"
+#include "job/private_folders.h"
 #include "job/job_context.h"
 #include "main_window.h"
 #include "main_window_ui.h"

@@ -109,3 +109,13 @@ void remove_folder_tree(const QString &folder) {
   close(fd);
   rmdir(path.constData());
 }
+
+QString temp_folder_path() {
+  QString folder = system_temp_folder();
+  while (folder.size() > 1 && folder.endsWith(QDir::separator())) folder.chop(1);
+  return folder;
+}
+
+bool create_private_folder(const QString &path) {
+  return !path.isEmpty() && mkdir(QFile::encodeName(path).constData(), 0700) == 0;
+}

@@ -7,6 +7,11 @@
 QString program_folder();
 // The platform's temporary folder, native separators, with a trailing separator.
 QString system_temp_folder();
+// The platform's temporary folder, native form, without a trailing separator.
+QString temp_folder_path();
+// Creates the folder itself (not its parents) private to this user; false when anything
+// already exists at path or it cannot be created.
+bool create_private_folder(const QString &path);
 // Text after the last '.' of the file name (not of folder names), lower-cased; empty when none.
 QString file_suffix(const QString &path);
 // File name without that last '.' and suffix.

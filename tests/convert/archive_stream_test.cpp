@@ -17,7 +17,6 @@ QString archive(const QString &name) { return fixture("archives/" + name); }
 
 class ArchiveStream : public ::testing::Test {
  protected:
-  void TearDown() override { unpack_budget_reset(int64_t{8} << 30); }
   QString out(const QString &name) const { return scratch.filePath(name); }
   QTemporaryDir scratch;
 };
@@ -50,7 +49,7 @@ TEST_F(ArchiveStream, SevenZipMembersFollowEachOtherInArchiveOrder) {
 
 TEST_F(ArchiveStream, InputOfAnotherKindIsRefusedWithoutOutput) {
   const struct {
-    bool (*convert)(const QString &, const QString &);
+    bool (*convert)(const QString &, const QString &, const ExtractBounds &);
     const char *source;
   } cases[] = {
       {bunzip2_file, "letter.txt.gz"},   {bunzip2_file, "plain_text_named.gz"}, {bunzip2_file, "empty.gz"},
@@ -58,7 +57,7 @@ TEST_F(ArchiveStream, InputOfAnotherKindIsRefusedWithoutOutput) {
       {un7z_file, "no such file.7z"},
   };
   for (const auto &c : cases) {
-    EXPECT_FALSE(c.convert(archive(c.source), out("result"))) << c.source;
+    EXPECT_FALSE(c.convert(archive(c.source), out("result"), {})) << c.source;
     EXPECT_FALSE(QFileInfo::exists(out("result"))) << c.source;
   }
   EXPECT_FALSE(bunzip2_file("", out("result")));
@@ -66,11 +65,13 @@ TEST_F(ArchiveStream, InputOfAnotherKindIsRefusedWithoutOutput) {
 }
 
 TEST_F(ArchiveStream, OutputStopsWhereTheBudgetEnds) {
-  unpack_budget_reset(100000);
-  ASSERT_TRUE(bunzip2_file(archive("truncated.bz2"), out("blocks")));
+  UnpackBudget budget(100000);
+  ExtractBounds bounds;
+  bounds.budget = &budget;
+  ASSERT_TRUE(bunzip2_file(archive("truncated.bz2"), out("blocks"), bounds));
   EXPECT_GT(QFileInfo(out("blocks")).size(), 0);
   EXPECT_LE(QFileInfo(out("blocks")).size(), 100000);
-  EXPECT_TRUE(unpack_budget_exhausted());
+  EXPECT_TRUE(budget.exhausted());
 }
 
 }  // namespace

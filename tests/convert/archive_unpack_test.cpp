@@ -58,7 +58,6 @@ class ArchiveUnpack : public ::testing::Test {
     for (const char *target : kOutsideTargets) QFile::remove(target);
   }
   void TearDown() override {
-    unpack_budget_reset(int64_t{8} << 30);
     qunsetenv("CORVANE_ZIP_PASSWORD");
   }
   // The extraction folder sits alone in a scratch folder, so anything written beside it shows.
@@ -230,19 +229,23 @@ TEST_F(ArchiveUnpack, RarUnpacksIntoTheFolderItCreates) {
 }
 
 TEST_F(ArchiveUnpack, UnpackingStopsWhereTheBudgetEnds) {
-  unpack_budget_reset(100000);
-  ASSERT_TRUE(unzip_folder(archive("zip_one_mebibyte_of_zeros.zip"), folder()));
+  UnpackBudget budget(100000);
+  ExtractBounds bounds;
+  bounds.budget = &budget;
+  ASSERT_TRUE(unzip_folder(archive("zip_one_mebibyte_of_zeros.zip"), folder(), bounds));
   const qint64 size = QFileInfo(folder() + "/zeros.bin").size();
   EXPECT_GT(size, 0);
   EXPECT_LE(size, 100000);
-  EXPECT_TRUE(unpack_budget_exhausted());
+  EXPECT_TRUE(budget.exhausted());
   EXPECT_EQ(read_file(folder() + "/zeros.bin"), QByteArray(size, '\0'));
 }
 
 TEST_F(ArchiveUnpack, ManyEmptyEntriesMeetTheBudgetToo) {
-  unpack_budget_reset(64 * 4096);
-  ASSERT_TRUE(unzip_folder(archive("zip_many_empty_entries.zip"), folder()));
-  EXPECT_TRUE(unpack_budget_exhausted());
+  UnpackBudget budget(64 * 4096);
+  ExtractBounds bounds;
+  bounds.budget = &budget;
+  ASSERT_TRUE(unzip_folder(archive("zip_many_empty_entries.zip"), folder(), bounds));
+  EXPECT_TRUE(budget.exhausted());
   const Tree unpacked = tree_of(folder());
   EXPECT_GT(unpacked.size(), 20u);  // the 20 folders and the first files
   EXPECT_LE(unpacked.size(), 64u);

@@ -14,7 +14,6 @@ namespace {
 
 class Gunzip : public ::testing::Test {
  protected:
-  void TearDown() override { unpack_budget_reset(int64_t{8} << 30); }
   QTemporaryDir scratch;
 };
 
@@ -71,14 +70,16 @@ TEST_F(Gunzip, FilesThatCannotBeOpenedGiveZero) {
 }
 
 TEST_F(Gunzip, OutputStopsWhereTheBudgetEnds) {
-  unpack_budget_reset(100000);
+  UnpackBudget budget(100000);
+  ExtractBounds bounds;
+  bounds.budget = &budget;
   const QByteArray destination = scratch.filePath("zeros").toUtf8();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(gunzip_file(fixture("archives/truncated.gz").toUtf8().constData(), destination.constData()), 1);
+  EXPECT_EQ(gunzip_file(fixture("archives/truncated.gz").toUtf8().constData(), destination.constData(), bounds), 1);
   testing::internal::GetCapturedStderr();
   EXPECT_GT(QFileInfo(QString::fromUtf8(destination)).size(), 0);
   EXPECT_LE(QFileInfo(QString::fromUtf8(destination)).size(), 100000);
-  EXPECT_TRUE(unpack_budget_exhausted());
+  EXPECT_TRUE(budget.exhausted());
 }
 
 }  // namespace

@@ -51,9 +51,12 @@ TEST(FileDispatch, ConvertedFilesLandInTheWorkFolderAndThePathFollowsThem) {
   };
   for (const auto &c : cases) {
     AddressSet set;
-    QString path = scratch.path(QString::fromLatin1(c.input));
-    process_file(path, &set, false);
-    EXPECT_EQ(path, c.after) << c.input;
+    job_test::DirectJob direct;
+    Item item;
+    item.path = scratch.path(QString::fromLatin1(c.input));
+    item.addresses = &set;
+    process_file(item, direct.job);
+    EXPECT_EQ(item.path, c.after) << c.input;
   }
   // A converted PDF is judged by its text output.
   EXPECT_TRUE(is_text_like_file(work(QStringLiteral("Report.txt")).toUtf8().constData()));
@@ -89,9 +92,13 @@ TEST(FileDispatch, TextLikeTest) {
   ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
   EXPECT_FALSE(is_text_like_file(fifo.toUtf8().constData()));
   AddressSet set;
-  QString fifo_path = fifo;
-  process_file(fifo_path, &set, false);
+  job_test::DirectJob direct;
+  Item item;
+  item.path = fifo;
+  item.addresses = &set;
+  process_file(item, direct.job);
   EXPECT_TRUE(set.isEmpty());
+  EXPECT_TRUE(direct.status.isEmpty());
 }
 
 TEST(FileDispatch, ElidePath) {
@@ -104,27 +111,19 @@ TEST(FileDispatch, ElidePath) {
 }
 
 TEST(FileDispatch, ProgressLinesOnlyForLargeFilesPastTheFirstMebibyte) {
-  ExtractThread job({}, {});
-  QStringList lines;
-  QObject::connect(&job, &ExtractThread::sig_status_update, [&](const QString &line) { lines << line; });
-  const JobOnThisThread running(&job);
-  job.current_file_path = QStringLiteral("/data/big.log");
-  job.current_file_size = 41943040;  // 40 MiB
-
-  report_scan_progress(16777216, 3);  // no current job: nothing
-  EXPECT_TRUE(lines.isEmpty());
-
-  current_job = &job;
-  report_scan_progress(1048575, 3);  // before the first mebibyte: nothing
-  report_scan_progress(16777216, 3);
-  job.current_file_size = 31457279;  // just under 30 MiB: the callback runs, no line
-  report_scan_progress(16777216, 3);
-  job.current_file_size = 31457280;  // a decompressed file may pass 100%
-  report_scan_progress(47185920, 3);
-  current_job = nullptr;
-
-  EXPECT_EQ(lines, (QStringList{QStringLiteral("Processing file: /data/big.log  (40.0% of 40.0 MB)"),
-                                QStringLiteral("Processing file: /data/big.log  (150.0% of 30.0 MB)")}));
+  const QString path = QStringLiteral("/data/big.log");
+  const struct {
+    int64_t size;
+    uint64_t bytes_read;
+    const char *line;
+  } cases[] = {
+      {41943040, 1048575, ""},  // before the first mebibyte: nothing
+      {41943040, 16777216, "Processing file: /data/big.log  (40.0% of 40.0 MB)"},
+      {31457279, 16777216, ""},  // just under 30 MiB: no line
+      {31457280, 47185920, "Processing file: /data/big.log  (150.0% of 30.0 MB)"},  // a decompressed file may pass 100%
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(scan_progress_text(path, c.size, c.bytes_read), QString::fromLatin1(c.line)) << c.bytes_read;
 }
 
 TEST(PrivateFolders, WorkFolderIsFreshAndPrivate) {

@@ -91,9 +91,10 @@ TEST(FolderWalk, DebugLogLinesAndNativePathInPlace) {
   scratch.write(QStringLiteral("w/a.txt"), "x");
   dbg_mode = true;
   QString empty;
-  walkFolder(empty, nullptr, false);
+  job_test::DirectJob direct;
+  walkFolder(empty, nullptr, direct.job);
   QString folder = scratch.path(QStringLiteral("w"));
-  walkFolder(folder, nullptr, false);
+  walkFolder(folder, nullptr, direct.job);
   dbg_mode = false;
   qputenv("HOME", old_home);
 

@@ -261,9 +261,8 @@ TEST(JobEndToEnd, UnpackingStopsAtTheBudgetAndSaysWhatWasCut) {
   EXPECT_TRUE(whole.status.filter(QStringLiteral("Unpack limit")).isEmpty());
 
   for (const QString &input : {zip, gz}) {
-    job_unpack_budget_limit = 64 * 1024;
-    const JobResult r = job_test::run_job({input}, scratch.path(QStringLiteral("out.txt")));
-    job_unpack_budget_limit = 0;
+    const JobResult r = job_test::run_job({input}, scratch.path(QStringLiteral("out.txt")), {}, false,
+                                          [](ExtractThread &job) { job.unpack_budget_limit = 64 * 1024; });
     EXPECT_FALSE(r.addresses().contains(end_address)) << input.toStdString();
     const QStringList cut = r.status.filter(QStringLiteral("Unpack limit of 64 KB reached: "));
     EXPECT_EQ(cut.size(), 1) << r.status.join('\n').toStdString();

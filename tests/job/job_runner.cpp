@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "convert/file_dispatch.h"
+#include "job/private_folders.h"
+#include "job/folder_walk.h"
 #include "job/job_context.h"
 #include "support/test_support.h"
 
@@ -57,11 +59,12 @@ QStringList Scratch::temp_entries() const {
 }
 
 JobResult run_job(const QStringList &inputs, const QString &output, const std::function<void(const QString &)> &on_status,
-                  bool keep_stop_flag) {
+                  bool keep_stop_flag, const std::function<void(ExtractThread &)> &configure) {
   JobResult result;
   if (!keep_stop_flag) stop_flag.store(0);
   reset_work_folder();
   ExtractThread job(inputs, output);
+  if (configure) configure(job);
   QObject::connect(&job, &ExtractThread::sig_status_update, [&](const QString &line) {
     result.status << line;
     if (on_status) on_status(line);
@@ -72,6 +75,17 @@ JobResult run_job(const QStringList &inputs, const QString &output, const std::f
   result.written = job.output_written();
   result.output = test_support::read_file(output);
   return result;
+}
+
+DirectJob::DirectJob() {
+  job.stop = &stop_flag;
+  job.status = [this](const QString &line) { status << line; };
+  job.add = add_address;
+  job.budget = &budget;
+  job.work_folder = work_folder_path();
+  job.walk_members = [this](const QString &folder, const Item &container) {
+    walk_container_folder(folder, container, job);
+  };
 }
 
 }  // namespace job_test

@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "convert/reader.h"
+
+class ExtractThread;
+
 namespace job_test {
 
 struct JobResult {
@@ -39,6 +43,16 @@ class Scratch {
 // Resets the work folder and runs the job as the Start command would; stop_flag is left as
 // the test set it when keep_stop_flag is true.
 JobResult run_job(const QStringList &inputs, const QString &output,
-                  const std::function<void(const QString &)> &on_status = {}, bool keep_stop_flag = false);
+                  const std::function<void(const QString &)> &on_status = {}, bool keep_stop_flag = false,
+                  const std::function<void(ExtractThread &)> &configure = {});
+
+// A job context for calling process_file or walkFolder directly: status lines collected, the
+// work folder as reset last, the process-wide stop flag, a budget of its own.
+struct DirectJob {
+  DirectJob();
+  QStringList status;
+  UnpackBudget budget;
+  JobContext job;
+};
 
 }  // namespace job_test

@@ -1,0 +1,13 @@
+// PDF and old Office documents: their text into the work folder as "<base name>.txt".
+#include "convert/file_dispatch.h"
+#include "convert/reader_support.h"
+#include "convert/readers.h"
+#include "util/qt_files.h"
+
+ReadResult read_document_text(Item &item, JobContext &job) {
+  if (job.work_folder.isEmpty()) return ReadResult::passed;
+  const QString out = work_output(job, complete_base_name(item.path) + QStringLiteral(".txt"));
+  if (!doc_to_text(item.path, out, item_kind(item))) return ReadResult::passed;
+  item.path = out;
+  return ReadResult::converted;
+}

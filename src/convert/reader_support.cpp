@@ -1,0 +1,39 @@
+#include "convert/reader_support.h"
+
+#include <QDir>
+
+#include "convert/file_dispatch.h"
+#include "util/qt_files.h"
+
+QString work_output(const JobContext &job, const QString &name) {
+  return QDir::toNativeSeparators(QStringLiteral("%1/%2").arg(job.work_folder, name));
+}
+
+ExtractBounds job_bounds(const JobContext &job) {
+  ExtractBounds bounds;
+  bounds.budget = job.budget;
+  bounds.stop = job.stop;
+  return bounds;
+}
+
+void report_budget_cut(const JobContext &job, const QString &path) {
+  if (!job.budget || !job.budget->claim_exhausted_report()) return;
+  job.say(QStringLiteral("Unpack limit of %1 reached: %2 was cut short; later archives and "
+                         "compressed files are not unpacked")
+              .arg(size_text(job.budget->limit()), elide_path(path)));
+}
+
+void unpack_and_walk(Item &item, JobContext &job, folder_unpacker unpack, bool rar_counter) {
+  if (item.depth >= job.max_depth) {
+    job.say(QStringLiteral("Archive nesting deeper than %1 levels, not unpacked: %2")
+                .arg(job.max_depth)
+                .arg(elide_path(item.path)));
+    return;
+  }
+  const QString folder = make_extraction_folder(rar_counter);
+  if (folder.isEmpty()) return;
+  unpack(item.path, folder, job_bounds(job));
+  report_budget_cut(job, item.path);
+  if (job.walk_members) job.walk_members(folder, item);
+  remove_folder_tree(folder);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Pieces several readers share: where converted files go, the bounds handed to unpackers,
+// unpacking a container into a folder whose files are read as its members.
+#include <QString>
+
+#include "convert/archive_extract.h"
+#include "convert/reader.h"
+
+// "<work folder>/<name>", native form.
+QString work_output(const JobContext &job, const QString &name);
+
+// The job's unpack budget and stop request, for an unpacker.
+ExtractBounds job_bounds(const JobContext &job);
+
+// Unpacks item into a fresh extraction folder with unpack(source, folder, bounds), reads every
+// file in it as a member of item, and removes the folder. Containers nested deeper than the
+// job allows are reported and left packed.
+using folder_unpacker = bool (*)(const QString &source, const QString &folder, const ExtractBounds &bounds);
+void unpack_and_walk(Item &item, JobContext &job, folder_unpacker unpack, bool rar_counter);
+
+// Says once per job that the unpack budget ran out, naming the item that hit it.
+void report_budget_cut(const JobContext &job, const QString &path);

@@ -4,7 +4,7 @@
 Usage: make_sparse_mbox.py OUT [SIZE_GIB] [STEP_KIB]      (defaults: 4 GiB, a message every 256 KiB)
        make_sparse_mbox.py OUT SIZE_GIB 0                 (one message: a header, then only holes)
 
-Each message n has the sender sender<n>@kestrel-mills.de, so the count of addresses found tells
+Each message n has the sender writer<n>@kestrel-mills.de, so the count of addresses found tells
 how many messages were read. Peak memory of a run over it, by hand:
 
   /usr/bin/time -v build/bin/corvane-extract -q -o out.txt OUT 2>&1 | grep Maximum
@@ -17,8 +17,8 @@ step = int(sys.argv[3]) * 1024 if len(sys.argv) > 3 else 256 * 1024
 
 
 def message(n):
-    return (f"From sender{n}@kestrel-mills.de Mon Jan  1 00:00:00 2024\n"
-            f"From: sender{n}@kestrel-mills.de\nTo: reader@kestrel-mills.de\nSubject: {n}\n\n"
+    return (f"From writer{n}@kestrel-mills.de Mon Jan  1 00:00:00 2024\n"
+            f"From: writer{n}@kestrel-mills.de\nTo: reader@kestrel-mills.de\nSubject: {n}\n\n"
             f"Message {n}; the hole after it belongs to its body.\n").encode()
 
 

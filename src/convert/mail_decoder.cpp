@@ -2,6 +2,7 @@
 
 #include <QLatin1StringView>
 
+#include "convert/transfer_decoding.h"
 #include "engine/address_matcher.h"
 #include "engine/file_entry.h"
 
@@ -9,41 +10,6 @@ namespace {
 
 constexpr qsizetype kBodySearchStart = 6;
 constexpr qsizetype kShortestBody = 6;
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-int base64_value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
-// Standard alphabet; every other byte (padding included) is skipped, leftover bits dropped.
-QByteArray decode_base64_lenient(QByteArrayView text) {
-  QByteArray out;
-  out.reserve(text.size() / 4 * 3 + 3);
-  unsigned bits = 0;
-  int bit_count = 0;
-  for (const char c : text) {
-    const int v = base64_value(c);
-    if (v < 0) continue;
-    bits = (bits << 6) | static_cast<unsigned>(v);
-    bit_count += 6;
-    if (bit_count >= 8) {
-      bit_count -= 8;
-      out.append(static_cast<char>((bits >> bit_count) & 0xFF));
-    }
-  }
-  return out;
-}
 
 bool contains_ignoring_case(QByteArrayView text, const char *marker) {
   return QLatin1StringView(text.data(), text.size()).contains(QLatin1StringView(marker), Qt::CaseInsensitive);
@@ -77,8 +43,8 @@ QByteArray decode_quoted_printable(const QByteArray &bytes) {
       continue;
     }
     if (i + 2 < n) {
-      const int high = hex_value(bytes[i + 1]);
-      const int low = hex_value(bytes[i + 2]);
+      const int high = hex_digit_value(bytes[i + 1]);
+      const int low = hex_digit_value(bytes[i + 2]);
       if (high >= 0 && low >= 0) {
         out.append(static_cast<char>(high * 16 + low));
       } else {
@@ -108,7 +74,9 @@ void extract_emails_from_base64_parts(const QByteArray &text, email_callback cal
     if (block.isEmpty()) continue;
     if (next_is_base64_text) {
       next_is_base64_text = false;
-      scan_bytes(decode_base64_lenient(block.trimmed()), callback, context);
+      QByteArray decoded;
+      Base64Decoder().decode(block.data(), static_cast<size_t>(block.size()), decoded);
+      scan_bytes(decoded, callback, context);
     } else if (contains_ignoring_case(block, kBase64Marker) && contains_ignoring_case(block, kTextMarker)) {
       next_is_base64_text = true;
     }

@@ -1,6 +1,5 @@
 #include "convert/mbox_splitter.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -20,37 +19,27 @@ bool starts_like_mbox(const unsigned char *head, size_t length) {
 }
 
 MboxSplitter::MboxSplitter(MessageHandler handler, size_t largest_message)
-    : handler_(std::move(handler)), largest_message_(largest_message) {
-  piece_.reserve(kLinePiece);
-}
+    : handler_(std::move(handler)), largest_message_(largest_message), lines_(kLinePiece) {}
 
 bool MboxSplitter::feed(const char *data, size_t size) {
-  while (size > 0 && !stopped_) {
-    const size_t look = std::min(size, kLinePiece - piece_.size());
-    const void *newline = std::memchr(data, '\n', look);
-    const size_t take = newline ? static_cast<size_t>(static_cast<const char *>(newline) - data) + 1 : look;
-    piece_.append(data, take);
-    data += take;
-    size -= take;
-    if (newline || piece_.size() == kLinePiece) {
-      take_piece(piece_.data(), piece_.size(), piece_starts_line_, newline != nullptr);
-      piece_.clear();
-      piece_starts_line_ = newline != nullptr;
-    }
-  }
+  if (!stopped_)
+    lines_.feed(data, size, [this](const char *piece, size_t length, bool starts_line, bool ends_line) {
+      take_piece(piece, length, starts_line, ends_line);
+    });
   return !stopped_;
 }
 
 bool MboxSplitter::finish() {
-  if (!stopped_ && !piece_.empty()) take_piece(piece_.data(), piece_.size(), piece_starts_line_, true);
-  piece_.clear();
-  piece_starts_line_ = true;
+  lines_.finish([this](const char *piece, size_t length, bool starts_line, bool ends_line) {
+    take_piece(piece, length, starts_line, ends_line);
+  });
   if (!stopped_ && in_message_) hand_over();
   in_message_ = false;
   return !stopped_;
 }
 
 void MboxSplitter::take_piece(const char *data, size_t size, bool starts_line, bool ends_line) {
+  if (stopped_) return;
   if (in_separator_) {
     in_separator_ = !ends_line;  // the rest of a separator line too long for one piece
     return;

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "convert/line_pieces.h"
+
 // True when the first bytes are those of an mbox: "From " at the very start.
 bool starts_like_mbox(const unsigned char *head, size_t length);
 
@@ -37,8 +39,7 @@ class MboxSplitter {
 
   MessageHandler handler_;
   size_t largest_message_;
-  std::string piece_;
-  bool piece_starts_line_ = true;
+  LinePieces lines_;
   std::string message_;
   bool in_message_ = false;
   bool in_separator_ = false;

@@ -1,5 +1,7 @@
 #include "convert/mime_walker.h"
 
+#include "convert/transfer_decoding.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -23,41 +25,9 @@ std::string trimmed(const std::string &text) {
 // The value's first token: the text before ';', trimmed, lower case.
 std::string first_token(const std::string &value) { return lower(trimmed(value.substr(0, value.find(';')))); }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-int base64_value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
-// Characters outside the alphabet are skipped; padding ends a group and drops its leftover bits.
 std::string decode_base64_text(const std::string &text) {
   std::string out;
-  unsigned bits = 0;
-  int count = 0;
-  for (const char c : text) {
-    if (c == '=') {
-      count = 0;
-      continue;
-    }
-    const int v = base64_value(c);
-    if (v < 0) continue;
-    bits = (bits << 6) | static_cast<unsigned>(v);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out.push_back(static_cast<char>((bits >> count) & 0xFF));
-    }
-  }
+  Base64Decoder().decode(text.data(), text.size(), out);
   return out;
 }
 
@@ -96,8 +66,8 @@ std::string to_utf8(const std::string &bytes, const std::string &charset_name) {
 std::string percent_decoded(const std::string &text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+    if (text[i] == '%' && i + 2 < text.size() && hex_digit_value(text[i + 1]) >= 0 && hex_digit_value(text[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(hex_digit_value(text[i + 1]) * 16 + hex_digit_value(text[i + 2])));
       i += 2;
     } else {
       out.push_back(text[i]);
@@ -125,9 +95,9 @@ bool encoded_word_at(const std::string &text, size_t at, size_t *end, std::strin
     for (size_t i = 0; i < data.size(); ++i) {
       if (data[i] == '_') {
         bytes.push_back(' ');
-      } else if (data[i] == '=' && i + 2 < data.size() && hex_value(data[i + 1]) >= 0 &&
-                 hex_value(data[i + 2]) >= 0) {
-        bytes.push_back(static_cast<char>(hex_value(data[i + 1]) * 16 + hex_value(data[i + 2])));
+      } else if (data[i] == '=' && i + 2 < data.size() && hex_digit_value(data[i + 1]) >= 0 &&
+                 hex_digit_value(data[i + 2]) >= 0) {
+        bytes.push_back(static_cast<char>(hex_digit_value(data[i + 1]) * 16 + hex_digit_value(data[i + 2])));
         i += 2;
       } else {
         bytes.push_back(data[i]);
@@ -273,44 +243,31 @@ std::string mime_parameter(const std::string &field_value, const std::string &na
   return decode_encoded_words(plain);
 }
 
-MimeWalker::MimeWalker(MimePartSink &sink, int max_nesting) : sink_(sink), max_nesting_(max_nesting) {
-  piece_.reserve(kLinePiece);
-}
+MimeWalker::MimeWalker(MimePartSink &sink, int max_nesting)
+    : sink_(sink), max_nesting_(max_nesting), lines_(kLinePiece) {}
 
 void MimeWalker::feed(const char *data, size_t size) {
-  while (size > 0) {
-    const size_t room = kLinePiece - piece_.size();
-    const size_t look = std::min(size, room);
-    const void *newline = std::memchr(data, '\n', look);
-    const size_t take = newline ? static_cast<size_t>(static_cast<const char *>(newline) - data) + 1 : look;
-    piece_.append(data, take);
-    data += take;
-    size -= take;
-    if (newline || piece_.size() == kLinePiece) {
-      const bool ends_line = newline != nullptr;
-      take_piece(piece_.data(), piece_.size(), ends_line);
-      piece_.clear();
-      piece_starts_line_ = ends_line;
-    }
-  }
+  lines_.feed(data, size, [this](const char *piece, size_t length, bool starts_line, bool ends_line) {
+    take_piece(piece, length, starts_line, ends_line);
+  });
 }
 
 void MimeWalker::finish() {
-  if (!piece_.empty()) take_piece(piece_.data(), piece_.size(), true);
-  piece_.clear();
-  piece_starts_line_ = true;
+  lines_.finish([this](const char *piece, size_t length, bool starts_line, bool ends_line) {
+    take_piece(piece, length, starts_line, ends_line);
+  });
   if (mode_ == Mode::body) end_leaf();
   mode_ = Mode::skip;
 }
 
-void MimeWalker::take_piece(const char *data, size_t size, bool ends_line) {
-  const bool whole_line = piece_starts_line_ && ends_line;
+void MimeWalker::take_piece(const char *data, size_t size, bool starts_line, bool ends_line) {
+  const bool whole_line = starts_line && ends_line;
   if (whole_line && take_boundary(data, size)) return;
   switch (mode_) {
     case Mode::headers:
       if (whole_line && (size == 1 || (size == 2 && data[0] == '\r'))) {
         begin_body();
-      } else if (piece_starts_line_ && data[0] != ' ' && data[0] != '\t') {
+      } else if (starts_line && data[0] != ' ' && data[0] != '\t') {
         header_line(data, size);
       } else if (field_) {
         // A folded line, or the next piece of a long one.
@@ -407,8 +364,7 @@ void MimeWalker::begin_body() {
                                                : Encoding::identity;
   held_break_.clear();
   qp_carry_.clear();
-  base64_bits_ = 0;
-  base64_bit_count_ = 0;
+  base64_ = Base64Decoder();
   mode_ = sink_.begin_part(part) ? Mode::body : Mode::skip;
 }
 
@@ -441,20 +397,7 @@ void MimeWalker::body_piece(const char *data, size_t size, bool ends_line) {
 
 void MimeWalker::base64_bytes(const char *data, size_t size) {
   out_.clear();
-  for (size_t i = 0; i < size; ++i) {
-    if (data[i] == '=') {
-      base64_bit_count_ = 0;
-      continue;
-    }
-    const int v = base64_value(data[i]);
-    if (v < 0) continue;
-    base64_bits_ = (base64_bits_ << 6) | static_cast<unsigned>(v);
-    base64_bit_count_ += 6;
-    if (base64_bit_count_ >= 8) {
-      base64_bit_count_ -= 8;
-      out_.push_back(static_cast<char>((base64_bits_ >> base64_bit_count_) & 0xFF));
-    }
-  }
+  base64_.decode(data, size, out_);
   deliver(out_.data(), out_.size());
 }
 
@@ -484,8 +427,8 @@ bool MimeWalker::quoted_printable_bytes(const char *data, size_t size, bool ends
       qp_carry_.assign(text, i, end - i);
       break;
     }
-    if (i + 2 < end && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      out_.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+    if (i + 2 < end && hex_digit_value(text[i + 1]) >= 0 && hex_digit_value(text[i + 2]) >= 0) {
+      out_.push_back(static_cast<char>(hex_digit_value(text[i + 1]) * 16 + hex_digit_value(text[i + 2])));
       i += 2;
     } else {
       out_.push_back('=');

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "convert/line_pieces.h"
+#include "convert/transfer_decoding.h"
+
 struct MimePart {
   // "type/subtype", lower case; the default of its place when the part names none
   // (text/plain, or message/rfc822 inside multipart/digest).
@@ -54,7 +57,7 @@ class MimeWalker {
     bool digest = false;   // multipart/digest: parts default to message/rfc822
   };
 
-  void take_piece(const char *data, size_t size, bool ends_line);
+  void take_piece(const char *data, size_t size, bool starts_line, bool ends_line);
   bool take_boundary(const char *data, size_t size);
   void header_line(const char *data, size_t size);
   void begin_body();
@@ -69,9 +72,7 @@ class MimeWalker {
   int max_nesting_;
   std::vector<Level> levels_;
   Mode mode_ = Mode::headers;
-  // The line piece being gathered, and whether it began a line.
-  std::string piece_;
-  bool piece_starts_line_ = true;
+  LinePieces lines_;
   // Header fields of the entity being read.
   std::string content_type_, transfer_encoding_, disposition_;
   std::string *field_ = nullptr;
@@ -80,8 +81,7 @@ class MimeWalker {
   // The leaf being decoded.
   Encoding encoding_ = Encoding::identity;
   std::string held_break_;  // a line's break, held until the next line shows it is not a boundary's
-  unsigned base64_bits_ = 0;
-  int base64_bit_count_ = 0;
+  Base64Decoder base64_;
   std::string qp_carry_;  // an escape cut by the end of a piece
   std::string out_;
 };

@@ -339,6 +339,16 @@ TEST_F(MainWindowTest, LinuxMailClientsFoundUnderTheHome) {
   EXPECT_EQ(entries(), QStringList({"Mozilla Thunderbird", "Evolution", "KMail", "Local mail"}));
 }
 
+TEST_F(MainWindowTest, KMailAloneShowsTheButton) {
+  sys.make_folder("home/.local/share/local-mail/inbox/cur");
+  build();
+  auto *mail = child<QPushButton>("addMail");
+  EXPECT_FALSE(mail->isHidden());
+  EXPECT_EQ(mail->text(), "KMail");
+  mail->click();
+  EXPECT_EQ(entries(), QStringList({"KMail"}));
+}
+
 TEST_F(MainWindowTest, WindowsMailOnVistaHasItsOwnIcon) {
   auto icon_image = [](const QIcon &icon) { return icon.pixmap(24, 24).toImage(); };
   sys.set_shell_local_app_data(sys.make_folder("lad"));

@@ -63,15 +63,19 @@ void read_message(QByteArray bytes, const Item &message, JobContext &job) {
                 .arg(message.logical_path));
 }
 
-ReadResult read_mail_message(Item &item, JobContext &job) {
+void read_message_file(const Item &item, JobContext &job, qint64 largest_message) {
   QFile file(item.path);
-  if (!file.open(QIODevice::ReadOnly)) return ReadResult::done;
+  if (!file.open(QIODevice::ReadOnly)) return;
   // One byte more than is read tells a message at the bound from a larger one.
-  QByteArray bytes = file.read(kLargestMessage + 1);
-  if (bytes.size() > kLargestMessage) {
-    bytes.truncate(kLargestMessage);
-    job.say(message_cut_line(item.logical_path, kLargestMessage));
+  QByteArray bytes = file.read(largest_message + 1);
+  if (bytes.size() > largest_message) {
+    bytes.truncate(largest_message);
+    job.say(message_cut_line(item.logical_path, largest_message));
   }
   read_message(std::move(bytes), item, job);
+}
+
+ReadResult read_mail_message(Item &item, JobContext &job) {
+  read_message_file(item, job);
   return ReadResult::done;
 }

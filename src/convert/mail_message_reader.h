@@ -21,7 +21,9 @@ QString message_cut_line(const QString &logical_path, int64_t bound);
 // Reads one message held in memory, known to the user as message.logical_path.
 void read_message(QByteArray bytes, const Item &message, JobContext &job);
 
-// The row's entry for message files (readers.h): read_mail_message.
+// The row's entry for message files (readers.h), read_mail_message, reads the item's file as one
+// message; this is the same with the bound given (for tests).
+void read_message_file(const Item &item, JobContext &job, qint64 largest_message = kLargestMessage);
 
 // True for a folder whose every file is one message: the cur or new folder of a Maildir (a
 // folder holding both), or a folder of Evolution's cache below cur (cur/<two hex digits>).

@@ -129,6 +129,27 @@ TEST(LinuxMail, MessageThatNeverEndsIsCutAtTheBoundAndTheNextOneIsRead) {
     EXPECT_TRUE(set.contains(std::string(address) + "@kestrel-mills.de")) << address;
 }
 
+TEST(LinuxMail, MessageFileLargerThanTheBoundIsReadUpToIt) {
+  Scratch scratch;
+  QByteArray message = "From: nora.holm@lakeside-pottery.se\nSubject: big\n\n";
+  while (message.size() < 4096) message += "filler line of the body\n";
+  message += "late.reader@fjord-cabins.no\n";
+  Item item;
+  item.path = scratch.write(QStringLiteral("big.eml"), message);
+  item.logical_path = QStringLiteral("big.eml");
+  for (const qint64 bound : {qint64{4096}, qint64(message.size())}) {
+    AddressSet set;
+    job_test::DirectJob direct;
+    item.addresses = &set;
+    read_message_file(item, direct.job, bound);
+    EXPECT_TRUE(set.contains("nora.holm@lakeside-pottery.se")) << bound;
+    EXPECT_EQ(set.contains("late.reader@fjord-cabins.no"), bound == message.size()) << bound;
+    EXPECT_EQ(direct.status, bound == message.size()
+                                 ? QStringList()
+                                 : QStringList{QStringLiteral("Message larger than 4 KB, only its first 4 KB read: big.eml")});
+  }
+}
+
 TEST(LinuxMail, StopRequestEndsTheMailboxBetweenMessages) {
   struct Seen {
     std::atomic<int> stop{0};

@@ -8,8 +8,10 @@ packages=(
   libpcre2-dev zlib1g-dev libssl-dev
   libarchive-dev libpoppler-cpp-dev libgsf-1-dev
   catdoc
+  scdoc dpkg-dev desktop-file-utils appstream
   libgtest-dev libgmock-dev
   python3 xvfb xauth
+  clang libclang-rt-14-dev
   zip unzip p7zip-full bzip2 gzip ghostscript poppler-utils
 )
 missing=()

@@ -188,5 +188,6 @@ void process_file(Item &item, JobContext &job) {
   if (!item.inside_archive && job.count_file) job.count_file();
   job.say(QStringLiteral("Processing file: %1  (%2)").arg(elide_path(shown_path(item, job)), size_text(item.size)));
   if (item.size < smallest_scanned_size) return;
+  if (job.begin_item) job.begin_item(item);
   dispatch_item(item, job);
 }

@@ -118,6 +118,10 @@ struct DescentEntry {
 }  // namespace
 
 void walkFolder(QString &folder, const Item &origin, JobContext &job) {
+  walkFolder(folder, origin, job, [&job](Item &item) { process_file(item, job); });
+}
+
+void walkFolder(QString &folder, const Item &origin, JobContext &job, const file_visitor &visit) {
   if (job.stopping()) return;
   if (dbg_mode) write_debug_log(QStringLiteral("[DIR] %1").arg(folder));
   if (folder.isEmpty()) return;
@@ -140,7 +144,7 @@ void walkFolder(QString &folder, const Item &origin, JobContext &job) {
     item.kind_hint = store_kind_hint(kinds, message_folder, folder, name);
     item.logical_path = origin.logical_path + QLatin1Char('/') + name;
     if (dbg_mode) write_debug_log(QStringLiteral("[FILE] %1").arg(item.path));
-    process_file(item, job);
+    visit(item);
   }
 
   const QStringList subfolders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort);
@@ -150,16 +154,20 @@ void walkFolder(QString &folder, const Item &origin, JobContext &job) {
     QString path = folder + separator + name;
     Item below = origin;
     below.logical_path = origin.logical_path + QLatin1Char('/') + name;
-    walkFolder(path, below, job);
+    walkFolder(path, below, job, visit);
   }
 }
 
-void walkFolder(QString &folder, void *addresses, JobContext &job) {
+Item chosen_folder_origin(const QString &folder, void *addresses) {
   Item origin;
   origin.logical_path = QDir::toNativeSeparators(folder);
   while (origin.logical_path.size() > 1 && origin.logical_path.endsWith(QLatin1Char('/'))) origin.logical_path.chop(1);
   origin.addresses = addresses;
-  walkFolder(folder, origin, job);
+  return origin;
+}
+
+void walkFolder(QString &folder, void *addresses, JobContext &job) {
+  walkFolder(folder, chosen_folder_origin(folder, addresses), job);
 }
 
 void walk_container_folder(const QString &folder, const Item &container, JobContext &job) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "convert/reader.h"
 
@@ -10,8 +11,13 @@
 // A folder that is already being walked further up (reached again through a link) is not
 // entered a second time.
 void walkFolder(QString &folder, const Item &origin, JobContext &job);
+// The same, handing each file's item to visit instead of process_file.
+using file_visitor = std::function<void(Item &item)>;
+void walkFolder(QString &folder, const Item &origin, JobContext &job, const file_visitor &visit);
 // A folder chosen by the user (or a test): items are counted files with their real paths.
 void walkFolder(QString &folder, void *addresses, JobContext &job);
+// The origin of a folder chosen by the user: its own path as logical path, nothing around it.
+Item chosen_folder_origin(const QString &folder, void *addresses);
 // Walks the folder a container was unpacked into: every file is a member of container.
 void walk_container_folder(const QString &folder, const Item &container, JobContext &job);
 

@@ -1,5 +1,5 @@
 // The helper-program runner: arguments reach the tool untouched, both output streams
-// land in the file, and no tool outlives its bound.
+// land in the file, and no tool outlives its time, memory or output bound.
 #include "platform/process_runner.h"
 #include "support/test_support.h"
 
@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 using test_support::read_file;
 using test_support::write_file;
@@ -43,7 +44,7 @@ TEST_F(ProcessRunner, ArgumentsReachTheToolExactlyAsGiven) {
                                  "*",
                                  "",
                                  "caf\u00e9 \u65e5\u672c"};
-  ASSERT_TRUE(spawn_to_file(arguments, path("out.txt")));
+  ASSERT_EQ(spawn_to_file(arguments, path("out.txt")).end, HelperEnd::finished);
 
   QByteArray expected;
   for (qsizetype i = 1; i < arguments.size(); ++i) expected += "[" + arguments[i].toUtf8() + "]\n";
@@ -57,39 +58,43 @@ TEST_F(ProcessRunner, OutputAndErrorShareTheFileInOrderAndInputIsEmpty) {
                               "echo one\necho two >&2\n"
                               "if read line; then echo \"read $line\"; else echo no input; fi\n"
                               "echo three >&2\n");
-  ASSERT_TRUE(spawn_to_file({chatty}, path("out.txt"), 20000));
+  ASSERT_EQ(spawn_to_file({chatty}, path("out.txt"), 20000).end, HelperEnd::finished);
   EXPECT_EQ(read_file(path("out.txt")), "one\ntwo\nno input\nthree\n");
 }
 
 TEST_F(ProcessRunner, OutputFileIsCreatedAnewAndPrivate) {
   const QString hello = tool("hello", "echo hello\n");
   write_file(path("old.txt"), "old content that is longer than the new one\n");
-  ASSERT_TRUE(spawn_to_file({hello}, path("old.txt")));
+  ASSERT_EQ(spawn_to_file({hello}, path("old.txt")).end, HelperEnd::finished);
   EXPECT_EQ(read_file(path("old.txt")), "hello\n");
   EXPECT_EQ(QFile::permissions(path("old.txt")) & (QFile::ReadGroup | QFile::ReadOther), 0);
 
   // A link planted at the output path is replaced, not written through.
   write_file(path("target.txt"), "keep me");
   ASSERT_TRUE(QFile::link(path("target.txt"), path("link.txt")));
-  ASSERT_TRUE(spawn_to_file({hello}, path("link.txt")));
+  ASSERT_EQ(spawn_to_file({hello}, path("link.txt")).end, HelperEnd::finished);
   EXPECT_EQ(read_file(path("target.txt")), "keep me");
   EXPECT_FALSE(QFileInfo(path("link.txt")).isSymLink());
   EXPECT_EQ(read_file(path("link.txt")), "hello\n");
 }
 
-TEST_F(ProcessRunner, MissingProgramGivesEmptyOutputAndTrue) {
+TEST_F(ProcessRunner, MissingProgramGivesEmptyOutput) {
   write_file(path("out.txt"), "stale");
-  EXPECT_TRUE(spawn_to_file({path("no such tool")}, path("out.txt")));
-  EXPECT_TRUE(QFile::exists(path("out.txt")));
-  EXPECT_EQ(QFileInfo(path("out.txt")).size(), 0);
-  EXPECT_TRUE(spawn_to_file({}, path("empty.txt")));
-  EXPECT_EQ(QFileInfo(path("empty.txt")).size(), 0);
+  write_file(path("not executable"), "#!/bin/sh\necho ran\n");
+  for (const QStringList &arguments :
+       {QStringList{path("no such tool")}, QStringList{"no-such-tool-on-path"}, QStringList{path("not executable")},
+        QStringList{}}) {
+    SCOPED_TRACE(command_line_text(arguments).toStdString());
+    EXPECT_EQ(spawn_to_file(arguments, path("out.txt")).end, HelperEnd::not_started);
+    EXPECT_TRUE(QFile::exists(path("out.txt")));
+    EXPECT_EQ(QFileInfo(path("out.txt")).size(), 0);
+  }
 }
 
 TEST_F(ProcessRunner, OutputThatCannotBeCreatedRunsNothing) {
   const QString marker = path("ran");
   const QString toucher = tool("toucher", "touch '" + marker.toUtf8() + "'\n");
-  EXPECT_FALSE(spawn_to_file({toucher}, path("missing folder/out.txt")));
+  EXPECT_EQ(spawn_to_file({toucher}, path("missing folder/out.txt")).end, HelperEnd::no_output_file);
   EXPECT_FALSE(QFile::exists(marker));
 }
 
@@ -98,8 +103,10 @@ TEST_F(ProcessRunner, ToolThatNeverEndsIsKilledAtTheBoundAndItsOutputKept) {
   const QString stuck = tool("stuck", "(sleep 60; echo late) &\necho started\nexec sleep 60\n");
   QElapsedTimer clock;
   clock.start();
-  ASSERT_TRUE(spawn_to_file({stuck}, path("out.txt"), 1000));
+  const HelperRun run = spawn_to_file({stuck}, path("out.txt"), 1000);
   EXPECT_LT(clock.elapsed(), 20000);
+  EXPECT_EQ(run.end, HelperEnd::time_bound);
+  EXPECT_EQ(helper_stop_reason(run), "time limit of 1 s reached");
   EXPECT_EQ(read_file(path("out.txt")), "started\n");
 }
 
@@ -108,7 +115,7 @@ TEST_F(ProcessRunner, WaitedToolIsKilledWhenItOutlivesTheWait) {
   const QString slow = tool("slow", "echo $$ > '" + pid_file.toUtf8() + "'\nexec sleep 60\n");
   QElapsedTimer clock;
   clock.start();
-  EXPECT_TRUE(spawn_and_wait({slow}, false, true, 1000));
+  EXPECT_EQ(spawn_and_wait({slow}, false, true, 1000).end, HelperEnd::time_bound);
   EXPECT_LT(clock.elapsed(), 20000);
   const pid_t pid = read_file(pid_file).trimmed().toInt();
   ASSERT_GT(pid, 0);
@@ -116,14 +123,70 @@ TEST_F(ProcessRunner, WaitedToolIsKilledWhenItOutlivesTheWait) {
   EXPECT_EQ(kill(pid, 0), -1) << "the tool still runs after the wait";
   EXPECT_EQ(errno, ESRCH);
 
-  EXPECT_FALSE(spawn_and_wait({path("no such tool")}, false, true, 1000));
+  EXPECT_FALSE(spawn_and_wait({path("no such tool")}, false, true, 1000).started());
 }
 
 TEST_F(ProcessRunner, WaitedToolThatEndsInTimeHasDoneItsWork) {
   const QString marker = path("done");
   const QString quick = tool("quick", "touch '" + marker.toUtf8() + "'\n");
-  EXPECT_TRUE(spawn_and_wait({quick}, false, true, 20000));
+  EXPECT_EQ(spawn_and_wait({quick}, false, true, 20000).end, HelperEnd::finished);
   EXPECT_TRUE(QFile::exists(marker));
+}
+
+TEST_F(ProcessRunner, ToolThatEatsMemoryEndsAtTheMemoryBoundAndItsOutputIsKept) {
+  // Grows by touched 8 MiB blocks, as a tool filling its buffers does, until an allocation fails.
+  const QString eater = tool("eater",
+                             "echo started\n"
+                             "exec python3 -c 'b = []\nwhile True: b.append(b\"x\" * (8 << 20))'\n");
+  HelperBounds bounds;
+  bounds.memory_bytes = uint64_t{128} << 20;
+  QElapsedTimer clock;
+  clock.start();
+  const HelperRun run = spawn_to_file({eater}, path("out.txt"), 60000, bounds);
+  EXPECT_LT(clock.elapsed(), 20000);
+  EXPECT_EQ(run.end, HelperEnd::memory_bound);
+  EXPECT_LE(run.peak_memory_bytes, bounds.memory_bytes);
+  EXPECT_EQ(helper_stop_reason(run), "memory limit of 128 MiB reached");
+  const QByteArray output = read_file(path("out.txt"));
+  EXPECT_TRUE(output.startsWith("started\n"));
+  EXPECT_TRUE(output.contains("MemoryError"));
+}
+
+TEST_F(ProcessRunner, ToolThatFailsWithoutGrowingIsNotBlamedOnMemory) {
+  const QString failing = tool("failing", "echo no such input\nexit 3\n");
+  const HelperRun run = spawn_to_file({failing}, path("out.txt"));
+  EXPECT_EQ(run.end, HelperEnd::finished);
+  EXPECT_EQ(run.exit_status, 3);
+  EXPECT_EQ(helper_stop_reason(run), "");
+
+  const HelperRun killed = spawn_to_file({tool("aborting", "kill -ABRT $$\n")}, path("out.txt"));
+  EXPECT_EQ(killed.end, HelperEnd::finished);
+  EXPECT_EQ(killed.signal, SIGABRT);
+}
+
+TEST_F(ProcessRunner, EndlessOutputIsCutAtTheOutputBound) {
+  const QString endless = tool("endless", "exec yes 'an endless line of output'\n");
+  HelperBounds bounds;
+  bounds.output_bytes = uint64_t{1} << 20;
+  QElapsedTimer clock;
+  clock.start();
+  const HelperRun run = spawn_to_file({endless}, path("out.txt"), 60000, bounds);
+  EXPECT_LT(clock.elapsed(), 20000);
+  EXPECT_EQ(run.end, HelperEnd::output_cut);
+  EXPECT_EQ(run.output_bytes, bounds.output_bytes);
+  EXPECT_EQ(QFileInfo(path("out.txt")).size(), qint64{1} << 20);
+  EXPECT_EQ(helper_stop_reason(run), "output limit of 1 MiB reached");
+}
+
+TEST_F(ProcessRunner, FileTheToolWritesItselfStopsAtTheOutputBoundWithoutKillingIt) {
+  // The write past the bound fails; the tool goes on and can say so.
+  const QString filler = tool("filler", "cat /dev/zero > '" + path("big").toUtf8() + "'\n"
+                                        "echo $? > '" + path("status").toUtf8() + "'\n");
+  HelperBounds bounds;
+  bounds.output_bytes = uint64_t{1} << 20;
+  EXPECT_EQ(spawn_and_wait({filler}, false, true, 20000, bounds).end, HelperEnd::finished);
+  EXPECT_EQ(QFileInfo(path("big")).size(), qint64{1} << 20);
+  EXPECT_EQ(read_file(path("status")).trimmed(), "1");
 }
 
 TEST(CommandLineText, QuotesOnlyWhatNeedsIt) {

@@ -1,4 +1,5 @@
 #include "app/run_flags.h"
+#include "app/startup.h"
 #include "fake_system.h"
 #include "named_child.h"
 #include "support/test_support.h"
@@ -292,6 +293,21 @@ TEST_F(MainWindowTest, DemonstrationList) {
   EXPECT_EQ(child<QPushButton>("addMail")->text(), "Windows Live Mail");
   EXPECT_TRUE(widget("addMail")->isHidden());
   EXPECT_FALSE(QFileInfo::exists(list.first()));
+}
+
+// Files handed over on the command line join the list as dropped ones do: native, each once,
+// after the demonstration entries when the first argument asks for them.
+TEST_F(MainWindowTest, StartPathsAreListedOnce) {
+  demo_mode = true;
+  build();
+  const QString file = sys.path("given/report.pdf");
+  const QString folder = sys.make_folder("given/folder");
+  const QByteArray file_arg = QFile::encodeName(file), folder_arg = QFile::encodeName(folder + "/");
+  const char *const args[] = {"corvane", "-demo", file_arg.constData(), folder_arg.constData(), file_arg.constData()};
+  window->addPaths(read_start_paths(5, args));
+  const QStringList list = entries();
+  ASSERT_EQ(list.size(), 27);
+  EXPECT_EQ(list.mid(25), QStringList({QDir::toNativeSeparators(file), QDir::toNativeSeparators(folder)}));
 }
 
 TEST_F(MainWindowTest, NoMailClient) {

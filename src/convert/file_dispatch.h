@@ -11,6 +11,9 @@
 void process_file(Item &item, JobContext &job);
 
 bool is_text_like_file(const char *path);
+// How status lines name item: by its logical path when the job asks for that, else by where
+// its bytes are.
+QString shown_path(const Item &item, const JobContext &job);
 // Paths of 80 characters or more: first 33, " ... ", last 33.
 QString elide_path(const QString &path);
 bool doc_to_text(const QString &source, const QString &destination);

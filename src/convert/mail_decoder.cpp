@@ -5,6 +5,7 @@
 #include "convert/transfer_decoding.h"
 #include "engine/address_matcher.h"
 #include "engine/file_entry.h"
+#include "util/string_helpers.h"
 
 namespace {
 

@@ -14,10 +14,6 @@ bool is_blank(const char *data, size_t size) {
 
 }  // namespace
 
-bool starts_like_mbox(const unsigned char *head, size_t length) {
-  return begins_with_from(reinterpret_cast<const char *>(head), length);
-}
-
 MboxSplitter::MboxSplitter(MessageHandler handler, size_t largest_message)
     : handler_(std::move(handler)), largest_message_(largest_message), lines_(kLinePiece) {}
 

@@ -12,9 +12,6 @@
 
 #include "convert/line_pieces.h"
 
-// True when the first bytes are those of an mbox: "From " at the very start.
-bool starts_like_mbox(const unsigned char *head, size_t length);
-
 class MboxSplitter {
  public:
   // A message longer than this is cut: its first bytes are read, the rest is passed over.

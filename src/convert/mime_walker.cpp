@@ -1,6 +1,7 @@
 #include "convert/mime_walker.h"
 
 #include "convert/transfer_decoding.h"
+#include "util/string_helpers.h"
 
 #include <algorithm>
 #include <cstring>

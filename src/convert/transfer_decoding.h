@@ -1,14 +1,7 @@
 #pragma once
-// The transfer encodings of mail: the hexadecimal digits of quoted-printable escapes, and a
-// base64 decoder that takes its text in pieces of any size.
+// A base64 decoder for the transfer encoding of mail, taking its text in pieces of any size.
+// (The hexadecimal digits of quoted-printable escapes: hex_digit_value, util/string_helpers.h.)
 #include <cstddef>
-
-inline int hex_digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // The standard alphabet of RFC 4648. Every other character is skipped; padding ends a group of
 // four and drops its leftover bits, so base64 texts written one after another decode whole.

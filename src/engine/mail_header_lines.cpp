@@ -70,6 +70,16 @@ MailHeaderLines mail_header_lines(const char *data, size_t size, size_t bound) {
   return result;
 }
 
+char *get_mail_header_lines_from_text(const char *text, size_t length) {
+  if (!text || length == 0) return nullptr;
+  const MailHeaderLines lines = mail_header_lines(text, length, kLargestMailHeader);
+  if (lines.kept.empty()) return nullptr;
+  char *copy = static_cast<char *>(std::malloc(lines.kept.size() + 1));
+  if (!copy) return nullptr;
+  std::memcpy(copy, lines.kept.c_str(), lines.kept.size() + 1);
+  return copy;
+}
+
 char *get_mail_header_lines(const char *path) {
   FILE *file = fopen_utf8(path, "rb");
   if (!file) return nullptr;
@@ -77,10 +87,5 @@ char *get_mail_header_lines(const char *path) {
   std::string head(kLargestMailHeader + 1, '\0');
   head.resize(std::fread(head.data(), 1, head.size(), file));
   std::fclose(file);
-  const MailHeaderLines lines = mail_header_lines(head.data(), head.size(), kLargestMailHeader);
-  if (lines.kept.empty()) return nullptr;
-  char *text = static_cast<char *>(std::malloc(lines.kept.size() + 1));
-  if (!text) return nullptr;
-  std::memcpy(text, lines.kept.c_str(), lines.kept.size() + 1);
-  return text;
+  return get_mail_header_lines_from_text(head.data(), head.size());
 }

@@ -88,14 +88,3 @@ TEST(MboxSplitter, HandlerStopsTheSplit) {
   const Split s = split(three, 3, MboxSplitter::kLargestMessage, 1);
   EXPECT_EQ(s.messages, std::vector<std::string>{three_messages[0]});
 }
-
-TEST(MboxSplitter, ContentSignature) {
-  struct Case {
-    std::string head;
-    bool mbox;
-  } cases[] = {{"From a@x.de Mon", true}, {"From ", true}, {"From", false}, {"from a", false},
-               {" From a", false},       {"From:", false}, {"", false}};
-  for (const Case &c : cases)
-    EXPECT_EQ(starts_like_mbox(reinterpret_cast<const unsigned char *>(c.head.data()), c.head.size()), c.mbox)
-        << c.head;
-}

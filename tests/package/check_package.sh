@@ -43,7 +43,7 @@ diff -u "$tmp/expected" "$tmp/files" || fail "the package's files differ from th
 
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
-for dep in catdoc unar libqt6core6 libqt6gui6 libqt6widgets6 libarchive13 libpcre2-8-0 libpoppler-cpp libgsf-1-114 zlib1g libc6; do
+for dep in catdoc unar libqt6core6 libqt6gui6 libqt6widgets6 libarchive13 libpcre2-8-0 libpoppler-cpp zlib1g libc6; do
   [[ ", $depends," == *", $dep"* ]] || fail "Depends lacks $dep"
 done
 for field in Maintainer Section Description Homepage; do

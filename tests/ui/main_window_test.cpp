@@ -199,7 +199,7 @@ TEST_F(MainWindowTest, ActionsShortcutsAndMenus) {
   EXPECT_EQ(file->title(), "&File");
   EXPECT_EQ(help->title(), " &Help");
   EXPECT_EQ(names(file), QStringList({"menuAdd", "menuFolder", "menuClearSelected", "menuClearAll", "|", "menuClip",
-                                      "menuMail", "menuOutlook", "|", "menuExtract", "menuView", "|", "menuBrowse"}));
+                                      "menuMail", "menuOutlook", "|", "menuExtract", "menuView", "menuSourcesReport", "|", "menuBrowse"}));
   EXPECT_EQ(names(help), QStringList({"actEmail", "actWeb", "actionAbout"}));
   const QList<QAction *> bar = window->menuBar()->actions();
   ASSERT_EQ(bar.size(), 2);

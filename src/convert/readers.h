@@ -11,6 +11,7 @@ ReadResult read_iwa(Item &item, JobContext &job);
 ReadResult read_zip(Item &item, JobContext &job);
 ReadResult read_rar(Item &item, JobContext &job);
 ReadResult read_mail_message(Item &item, JobContext &job);
+ReadResult read_mbox(Item &item, JobContext &job);
 ReadResult read_msg(Item &item, JobContext &job);
 ReadResult read_compressed_stream(Item &item, JobContext &job);
 ReadResult read_tar(Item &item, JobContext &job);

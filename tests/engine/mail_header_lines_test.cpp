@@ -62,16 +62,42 @@ TEST(MailHeaderLines, KeepsSenderAndRecipientLines) {
   for (const Case &c : cases) EXPECT_EQ(header_lines_of(c.message), c.kept) << c.what;
 }
 
-TEST(MailHeaderLines, LongHeaderIsCutNearTenKilobytes) {
+TEST(MailHeaderLines, LongRecipientListIsKeptWhole) {
+  // Forty-odd kilobytes of To: every one of the thousand continuation lines is kept.
   QByteArray message = "To: first@x.de,\n";
-  const QByteArray line = " someone.with.a.long.name@example-host.de,\n";
-  while (message.size() < 12000) message += line;
-  message += "Cc: late@x.de\n\n";
+  for (int i = 0; i < 1000; ++i) message += " someone" + QByteArray::number(i) + ".with.a.long.name@example-host.de,\n";
+  message += "Cc: late@x.de\n\nbody\n";
+  ASSERT_GT(message.size(), 40000);
   const std::string kept = header_lines_of(message);
-  EXPECT_LE(kept.size(), 10239u);
-  EXPECT_GT(kept.size(), 10000u);
   EXPECT_EQ(kept.rfind("to: first@x.de,\n", 0), 0u);
-  EXPECT_EQ(kept.find("late@x.de"), std::string::npos);
+  EXPECT_NE(kept.find(" someone999.with.a.long.name@example-host.de,\n"), std::string::npos);
+  EXPECT_NE(kept.find("cc: late@x.de\n"), std::string::npos);
+}
+
+TEST(MailHeaderLines, HeaderPastTheBoundIsCutAtALineAndSaysSo) {
+  const QByteArray header = "To: a@x.de,\n b@x.de,\n c@x.de\n\nbody d@x.de\n";
+  struct Case {
+    size_t bound;
+    std::string kept;
+    bool cut;
+  } cases[] = {
+      {size_t(header.size()), "to: a@x.de,\n b@x.de,\n c@x.de\n", false},
+      {30, "to: a@x.de,\n b@x.de,\n c@x.de\n", false},  // the empty line ends it within the bound
+      {29, "to: a@x.de,\n b@x.de,\n c@x.de\n", true},   // its lines fit, its end does not
+      {28, "to: a@x.de,\n b@x.de,\n", true},             // " c@x.de" would run past it
+      {5, "", true},
+  };
+  for (const Case &c : cases) {
+    const MailHeaderLines lines = mail_header_lines(header.constData(), header.size(), c.bound);
+    EXPECT_EQ(lines.kept, c.kept) << c.bound;
+    EXPECT_EQ(lines.cut, c.cut) << c.bound;
+  }
+  EXPECT_EQ(mail_header_lines(header.constData(), header.size()).header_end, 30u);  // just past the empty line
+}
+
+TEST(MailHeaderLines, NulBytesAreSkippedNotTakenForTheEnd) {
+  const QByteArray message("\0To: a@x.de,\n b@\0x.de\nFrom: c@x.de\n\n", 36);
+  EXPECT_EQ(header_lines_of(message), "to: a@x.de,\n b@x.de\nfrom: c@x.de\n");
 }
 
 TEST(MailHeaderLines, UnopenableFileGivesNull) {

@@ -6,6 +6,7 @@
 #include "convert/reader_table.h"
 
 #include "convert/content_signatures.h"
+#include "convert/pst_header.h"
 #include "convert/readers.h"
 #include "convert/rtf_text.h"
 
@@ -30,6 +31,7 @@ constexpr const char *cab_names[] = {"cab"};
 constexpr const char *mail_names[] = {"eml", "emlx"};
 constexpr const char *mailbox_names[] = {"mbox", "mbx"};
 constexpr const char *outlook_names[] = {"msg"};
+constexpr const char *outlook_data_names[] = {"pst", "ost"};
 
 const ReaderRow rows[] = {
     {"gzip", gzip_names, looks_like_gzip, read_gzip},
@@ -50,6 +52,7 @@ const ReaderRow rows[] = {
     {"mailbox", mailbox_names, looks_like_mbox, read_mbox},
     {"mail message", mail_names, looks_like_mail_headers, read_mail_message},
     {"Outlook message", outlook_names, nullptr, read_msg},
+    {"Outlook data file", outlook_data_names, looks_like_pst, read_pst},
 };
 
 }  // namespace

@@ -18,5 +18,8 @@ ReadResult read_tar(Item &item, JobContext &job);
 ReadResult read_cpio(Item &item, JobContext &job);
 ReadResult read_iso9660(Item &item, JobContext &job);
 ReadResult read_cab(Item &item, JobContext &job);
+// Outlook data files, read in process through libpff: every folder, every item in it, one at
+// a time, each freed before the next.
+ReadResult read_pst(Item &item, JobContext &job);
 // Not a row: what every item no row has read completely ends in.
 ReadResult read_as_text(Item &item, JobContext &job);

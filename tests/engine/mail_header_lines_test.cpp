@@ -1,4 +1,4 @@
-// The sender and recipient header lines kept by get_mail_header_lines.
+// The sender and recipient header lines kept by get_mail_header_lines, from a file and from memory.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -11,15 +11,21 @@
 namespace {
 
 // The kept lines as a string; "<null>" when nothing was kept.
-std::string header_lines_of(const QByteArray &message) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath("m.eml");
-  if (!test_support::write_file(path, message)) return "<unwritable>";
-  char *lines = get_mail_header_lines(path.toUtf8().constData());
+std::string taken(char *lines) {
   if (!lines) return "<null>";
   std::string result(lines);
   std::free(lines);
   return result;
+}
+
+// What both entries keep; "<differ>" when the file and the text give different lines.
+std::string header_lines_of(const QByteArray &message) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("m.eml");
+  if (!test_support::write_file(path, message)) return "<unwritable>";
+  const std::string from_file = taken(get_mail_header_lines(path.toUtf8().constData()));
+  const std::string from_text = taken(get_mail_header_lines_from_text(message.constData(), size_t(message.size())));
+  return from_file == from_text ? from_file : "<differ>";
 }
 
 }  // namespace
@@ -46,6 +52,12 @@ TEST(MailHeaderLines, KeepsSenderAndRecipientLines) {
        "From a@x.de Mon Jan  1 00:00:00 2024\nTo: b@x.de\n\n", "to: b@x.de\n"},
       {"no kept line", "Subject: hello\nDate: today\n\nTo: a@x.de\n", "<null>"},
       {"empty file", "", "<null>"},
+      {"a NUL inside a kept line drops the rest of that line", QByteArray("To: a@x.de\0junk\nCc: b@x.de\n\n", 28),
+       "to: a@x.decc: b@x.de\n"},
+      {"no Message-ID and no Exchange routing lines",
+       "Message-ID: <AB12@ex01.corp.local>\nX-MS-Exchange-Organization-AuthAs: KEVIN.ROAST@BEN\n"
+       "From: Kevin <kevin@x.de>\n\n",
+       "from: kevin <kevin@x.de>\n"},
   };
   for (const Case &c : cases) EXPECT_EQ(header_lines_of(c.message), c.kept) << c.what;
 }

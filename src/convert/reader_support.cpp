@@ -2,8 +2,8 @@
 
 #include <QDir>
 
+#include "convert/extraction_folders.h"
 #include "convert/file_dispatch.h"
-#include "util/qt_files.h"
 
 QString work_output(const JobContext &job, const QString &name) {
   return QDir::toNativeSeparators(QStringLiteral("%1/%2").arg(job.work_folder, name));
@@ -35,5 +35,5 @@ void unpack_and_walk(Item &item, JobContext &job, folder_unpacker unpack, bool r
   unpack(item.path, folder, job_bounds(job));
   report_budget_cut(job, item.path);
   if (job.walk_members) job.walk_members(folder, item);
-  remove_folder_tree(folder);
+  release_extraction_folder(folder);
 }

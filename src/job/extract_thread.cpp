@@ -3,37 +3,32 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 
+#include "convert/extraction_folders.h"
 #include "convert/file_dispatch.h"
 #include "job/folder_walk.h"
 #include "job/job_context.h"
 #include "job/job_limits.h"
+#include "job/output_file.h"
 #include "job/private_folders.h"
+#include "sources/mail_store_locations.h"
+#include "util/qt_files.h"
 #include "util/text_format.h"
 
 namespace {
 
-// Something at the output path that a fresh file may replace: a file, a link, or nothing.
-// A device or pipe named as output (say /dev/stdout) is written through, never deleted.
-bool output_may_be_replaced(const QString &path) {
+// Why an input is not read, or empty when it is a file or folder. The placeholder for
+// Outlook's profiles stands for folders added at the end and is not an input itself.
+QString unreadable_input_text(const QString &path) {
+  if (path == QLatin1String(outlook15_name)) return {};
   struct stat st {};
-  const QByteArray native = QFile::encodeName(path);
-  if (lstat(native.constData(), &st) != 0) return true;
-  if (S_ISREG(st.st_mode)) return true;
-  if (!S_ISLNK(st.st_mode)) return false;
-  return stat(native.constData(), &st) != 0 || S_ISREG(st.st_mode);
-}
-
-bool open_output_anew(QFile &file) {
-  if (output_may_be_replaced(file.fileName())) {
-    if (QFileInfo(file.fileName()).isSymLink() || QFileInfo::exists(file.fileName())) file.remove();
-    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-  }
-  return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-}
-
-bool write_all(QFile &file, const QByteArray &bytes) {
-  return file.write(bytes) == bytes.size();
+  if (stat(QFile::encodeName(path).constData(), &st) != 0)
+    return QStringLiteral("Cannot read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    return QStringLiteral("Cannot read %1: neither a file nor a folder").arg(path);
+  return {};
 }
 
 }  // namespace
@@ -55,12 +50,14 @@ void ExtractThread::run_job() {
   output_ok = false;
   processed_files = 0;
 
-  QFile out(output_path);
-  if (!open_output_anew(out)) {
+  OutputFile out(output_path);
+  if (!out.open()) {
     // Starting the job has checked the file just before; say so when it went away since.
-    emit sig_status_update(output_write_error_text(output_path, out.errorString()));
+    emit sig_status_update(output_write_error_text(output_path, out.error()));
     return;
   }
+  // Left by a copy of the program that ended without cleaning up; never one a running job holds.
+  remove_abandoned_extraction_folders(temp_folder_path());
 
   AddressSet job_set;
   job_set.reserve(job_set_reservation);
@@ -80,11 +77,17 @@ void ExtractThread::run_job() {
   };
   const double start = seconds_now();
 
+  // One for the whole job: a folder reached from two inputs, or twice through links, is walked once.
+  FolderWalk walk(job);
   for (qsizetype i = 0; i < inputs.size(); ++i) {
     if (job.stopping()) break;
     QString &entry = inputs[i];
+    if (const QString problem = unreadable_input_text(entry); !problem.isEmpty()) {
+      job.say(problem);
+      continue;
+    }
     if (QFileInfo(entry).isDir()) {
-      walkFolder(entry, &job_set, job);
+      walk.walk(entry, &job_set);
       continue;
     }
     AddressSet file_set;
@@ -112,20 +115,14 @@ void ExtractThread::run_job() {
       chunk.append(entry.key.data(), qsizetype(entry.key.size()));
       chunk += "\r\n";
       if (chunk.size() >= (1 << 16)) {
-        ok = ok && write_all(out, chunk);
+        ok = ok && out.write(chunk);
         chunk.clear();
       }
     }
-    ok = ok && write_all(out, chunk);
+    ok = ok && out.write(chunk);
   }
-  ok = ok && out.flush();
-  QString reason = out.errorString();
-  out.close();
-  if (ok && out.error() != QFileDevice::NoError) {
-    ok = false;
-    reason = out.errorString();
-  }
+  ok = out.close() && ok;
   output_ok = ok;
   // After the summary, so the window's status line ends on the failure rather than on a count.
-  if (!ok) emit sig_status_update(output_write_error_text(output_path, reason));
+  if (!ok) emit sig_status_update(output_write_error_text(output_path, out.error()));
 }

@@ -1,11 +1,16 @@
 // Depth-first folder walk: files before subfolders, mail-client stores filtered by file type.
 #include "job/folder_walk.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QRegularExpression>
+#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -67,79 +72,173 @@ bool is_excluded_folder(const QString &folder) {
 
 namespace {
 
-using FolderId = std::pair<dev_t, ino_t>;
+struct FolderEntry {
+  QByteArray name;  // as on disk
+  QString shown;    // as text; differs from name where name is not valid UTF-8
+  bool is_folder = false;
+};
 
-// Folders on the current descent, across archive walks too. A link back to one of them would
-// make the walk endless, so such a folder is not entered again. Trees without such links are
-// walked exactly as before.
-thread_local std::vector<FolderId> folders_being_walked;
+bool name_is_text(const QByteArray &name) {
+  for (const char c : name)
+    if (static_cast<unsigned char>(c) >= 0x80) return QFile::encodeName(QFile::decodeName(name)) == name;
+  return true;
+}
 
-struct DescentEntry {
-  bool entered = true;
-  bool recorded = false;
-  explicit DescentEntry(const QString &folder) {
-    struct stat st {};
-    // A folder that cannot be looked at cannot be listed either; nothing to record.
-    if (stat(QFile::encodeName(folder).constData(), &st) != 0) return;
-    const FolderId id{st.st_dev, st.st_ino};
-    for (const FolderId &seen : folders_being_walked)
-      if (seen == id) {
-        entered = false;
+// Names matching any of the wildcards, without regard to case; "*" takes every name.
+class NameFilter {
+ public:
+  explicit NameFilter(const QStringList &wildcards) {
+    for (const QString &wildcard : wildcards) {
+      if (wildcard == QLatin1String("*")) {
+        patterns.clear();
         return;
       }
-    folders_being_walked.push_back(id);
-    recorded = true;
+      patterns.push_back(QRegularExpression::fromWildcard(wildcard, Qt::CaseInsensitive));
+    }
   }
-  ~DescentEntry() {
-    if (recorded) folders_being_walked.pop_back();
+  bool takes(const QString &name) const {
+    if (patterns.empty()) return true;
+    for (const QRegularExpression &pattern : patterns)
+      if (pattern.match(name).hasMatch()) return true;
+    return false;
   }
-  DescentEntry(const DescentEntry &) = delete;
-  DescentEntry &operator=(const DescentEntry &) = delete;
+
+ private:
+  std::vector<QRegularExpression> patterns;
 };
+
+// The folder's files (those the filter takes) and subfolders, in the order the system lists
+// them. Hidden entries (a leading '.') and everything that is neither a file nor a folder,
+// after following links, are left out. Entries only, no sorting: the files come first because
+// the caller takes them first.
+std::vector<FolderEntry> list_folder(int folder_fd, const NameFilter &filter) {
+  std::vector<FolderEntry> entries;
+  const int list_fd = dup(folder_fd);
+  if (list_fd < 0) return entries;
+  DIR *dir = fdopendir(list_fd);
+  if (!dir) {
+    close(list_fd);
+    return entries;
+  }
+  while (const dirent *e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    FolderEntry entry;
+    if (e->d_type == DT_DIR) {
+      entry.is_folder = true;
+    } else if (e->d_type != DT_REG) {
+      struct stat st {};
+      if (fstatat(folder_fd, e->d_name, &st, 0) != 0) continue;  // a dangling link
+      if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
+      entry.is_folder = S_ISDIR(st.st_mode);
+    }
+    entry.name = QByteArray(e->d_name);
+    entry.shown = QFile::decodeName(entry.name);
+    if (!entry.is_folder && !filter.takes(entry.shown)) continue;
+    entries.push_back(std::move(entry));
+  }
+  closedir(dir);
+  return entries;
+}
+
+QString path_in(const QString &folder, const QString &name) {
+  return folder + QDir::toNativeSeparators(QStringLiteral("/")) + name;
+}
 
 }  // namespace
 
-void walkFolder(QString &folder, const Item &origin, JobContext &job) {
+size_t FolderWalk::FolderIdHash::operator()(const FolderId &id) const {
+  return std::hash<uint64_t>()(uint64_t(id.device) * 0x9E3779B97F4A7C15ull ^ uint64_t(id.inode));
+}
+
+FolderWalk::FolderWalk(JobContext &job_) : job(job_) {}
+
+QString FolderWalk::path_for(const QString &folder, const QByteArray &name, const QString &shown_name) {
+  if (name_is_text(name)) return path_in(folder, shown_name);
+  // The path cannot be written as text, so every later step (which goes by text paths) reads
+  // it through a link of a name that can; it keeps the file's own name, suffix included, so
+  // it is read as the same kind. A folder of its own for each, as two such names may look
+  // alike once written as text. The links go with the work folder at the end of the job.
+  if (job.work_folder.isEmpty()) return {};
+  const QString holder = QStringLiteral("%1/names/%2").arg(job.work_folder).arg(++name_links);
+  if (!QDir().mkpath(holder)) return {};
+  const QString link = QStringLiteral("%1/%2").arg(holder, shown_name);
+  const QByteArray target = QFile::encodeName(folder) + '/' + name;
+  if (symlink(target.constData(), QFile::encodeName(link).constData()) != 0) return {};
+  return link;
+}
+
+void FolderWalk::walk(QString &folder, const Item &origin) {
   if (job.stopping()) return;
   if (dbg_mode) write_debug_log(QStringLiteral("[DIR] %1").arg(folder));
   if (folder.isEmpty()) return;
   folder = QDir::toNativeSeparators(folder);
-  if (!QFileInfo(folder).isDir()) return;
-  if (is_excluded_folder(folder)) return;
-  const DescentEntry descent(folder);
-  if (!descent.entered) return;
-
-  const StoreKinds kinds = store_kinds_of(folder);
-  const QDir dir(folder);
-  const QStringList files = dir.entryList(store_name_filters(kinds), QDir::Files, QDir::NoSort);
-  const QString separator = QDir::toNativeSeparators(QStringLiteral("/"));
-  for (const QString &name : files) {
-    if (job.stopping()) return;
-    if (!store_accepts_suffix(kinds, name)) continue;
-    Item item = origin;
-    item.path = folder + separator + name;
-    item.logical_path = origin.logical_path + QLatin1Char('/') + name;
-    if (dbg_mode) write_debug_log(QStringLiteral("[FILE] %1").arg(item.path));
-    process_file(item, job);
-  }
-
-  const QStringList subfolders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
-  for (const QString &name : subfolders) {
-    if (job.stopping()) return;
-    QString path = folder + separator + name;
-    Item below = origin;
-    below.logical_path = origin.logical_path + QLatin1Char('/') + name;
-    walkFolder(path, below, job);
-  }
+  walk_folder(folder, folder, origin);
 }
 
-void walkFolder(QString &folder, void *addresses, JobContext &job) {
+void FolderWalk::walk(QString &folder, void *addresses) {
   Item origin;
   origin.logical_path = QDir::toNativeSeparators(folder);
   while (origin.logical_path.size() > 1 && origin.logical_path.endsWith(QLatin1Char('/'))) origin.logical_path.chop(1);
   origin.addresses = addresses;
-  walkFolder(folder, origin, job);
+  walk(folder, origin);
 }
+
+void FolderWalk::walk_folder(const QString &folder, const QString &shown, const Item &origin) {
+  if (job.stopping() || is_excluded_folder(shown)) return;
+  const QByteArray native = QFile::encodeName(folder);
+  const int folder_fd = open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd < 0) {
+    // A missing or unreadable folder yields nothing, as an empty one; one the system cannot
+    // even name is said.
+    if (errno == ENAMETOOLONG)
+      job.say(QStringLiteral("Path too long for the system, folder not read: %1").arg(elide_path(shown)));
+    return;
+  }
+  struct stat st {};
+  const bool first = fstat(folder_fd, &st) == 0 && walked.insert({st.st_dev, st.st_ino}).second;
+  const StoreKinds kinds = store_kinds_of(shown);
+  const std::vector<FolderEntry> entries = first ? list_folder(folder_fd, NameFilter(store_name_filters(kinds)))
+                                                 : std::vector<FolderEntry>{};
+  close(folder_fd);
+
+  for (const FolderEntry &entry : entries) {
+    if (job.stopping()) return;
+    if (entry.is_folder || !store_accepts_suffix(kinds, entry.shown)) continue;
+    const QString shown_path = path_in(shown, entry.shown);
+    if (native.size() + 1 + entry.name.size() >= PATH_MAX) {
+      job.say(QStringLiteral("Path too long for the system, file not read: %1").arg(elide_path(shown_path)));
+      continue;
+    }
+    Item item = origin;
+    item.path = path_for(folder, entry.name, entry.shown);
+    item.logical_path = origin.logical_path + QLatin1Char('/') + entry.shown;
+    if (item.path.isEmpty()) {
+      job.say(QStringLiteral("Name not readable as text, file not read: %1").arg(elide_path(shown_path)));
+      continue;
+    }
+    if (dbg_mode) write_debug_log(QStringLiteral("[FILE] %1").arg(item.path));
+    process_file(item, job);
+  }
+
+  for (const FolderEntry &entry : entries) {
+    if (job.stopping()) return;
+    if (!entry.is_folder) continue;
+    QString path = path_for(folder, entry.name, entry.shown);
+    const QString shown_path = path_in(shown, entry.shown);
+    if (dbg_mode) write_debug_log(QStringLiteral("[DIR] %1").arg(path));
+    if (path.isEmpty()) {
+      job.say(QStringLiteral("Name not readable as text, folder not read: %1").arg(elide_path(shown_path)));
+      continue;
+    }
+    Item below = origin;
+    below.logical_path = origin.logical_path + QLatin1Char('/') + entry.shown;
+    walk_folder(path, shown_path, below);
+  }
+}
+
+void walkFolder(QString &folder, const Item &origin, JobContext &job) { FolderWalk(job).walk(folder, origin); }
+
+void walkFolder(QString &folder, void *addresses, JobContext &job) { FolderWalk(job).walk(folder, addresses); }
 
 void walk_container_folder(const QString &folder, const Item &container, JobContext &job) {
   Item origin;

@@ -1,0 +1,96 @@
+#include "job/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "util/file_io.h"
+
+bool output_may_be_replaced(const QString &path) {
+  struct stat st {};
+  const QByteArray native = QFile::encodeName(path);
+  if (lstat(native.constData(), &st) != 0) return true;
+  if (S_ISREG(st.st_mode)) return true;
+  if (!S_ISLNK(st.st_mode)) return false;
+  return stat(native.constData(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
+bool output_is_an_input(const QString &path, const QStringList &inputs) {
+  struct stat output {};
+  const bool output_exists = stat(QFile::encodeName(path).constData(), &output) == 0;
+  const QString output_text = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  for (const QString &input : inputs) {
+    struct stat st {};
+    if (output_exists) {
+      if (stat(QFile::encodeName(input).constData(), &st) == 0 && st.st_dev == output.st_dev &&
+          st.st_ino == output.st_ino)
+        return true;
+    } else if (QDir::cleanPath(QFileInfo(input).absoluteFilePath()) == output_text) {
+      return true;
+    }
+  }
+  return false;
+}
+
+OutputFile::OutputFile(QString path_) : path(std::move(path_)) {}
+
+OutputFile::~OutputFile() {
+  if (fd >= 0) ::close(fd);
+}
+
+void OutputFile::fail(int error_number) {
+  failed = true;
+  // A write that stores nothing without an error is a full file system by another name.
+  error_text = QString::fromLocal8Bit(std::strerror(error_number != 0 ? error_number : ENOSPC));
+}
+
+bool OutputFile::open() {
+  const QByteArray native = QFile::encodeName(path);
+  errno = 0;
+  if (output_may_be_replaced(path)) {
+    struct stat st {};
+    if (lstat(native.constData(), &st) == 0 && unlink(native.constData()) != 0) {
+      fail(errno);
+      return false;
+    }
+    // O_EXCL: never through something that appeared in the meantime, a link included.
+    fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } else {
+    // A pipe without a reader is refused rather than waited on for ever.
+    fd = ::open(native.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      const int flags = fcntl(fd, F_GETFL);
+      if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+  }
+  if (fd < 0) fail(errno);
+  return fd >= 0;
+}
+
+bool OutputFile::write(const QByteArray &bytes) {
+  if (failed || fd < 0) return false;
+  errno = 0;
+  if (!write_all_fd(fd, bytes.constData(), size_t(bytes.size()))) fail(errno);
+  return !failed;
+}
+
+bool OutputFile::close() {
+  if (fd < 0) return false;
+  errno = 0;
+  // Some file systems (NFS) tell of a full disk only when the file is closed.
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0 && !failed) fail(errno);
+  return !failed;
+}
+
+QString output_write_error_text(const QString &path, const QString &reason) {
+  return QStringLiteral("Cannot write to file %1: %2").arg(path, reason);
+}

@@ -72,11 +72,12 @@ void report_progress(uint64_t bytes_read, int /*count*/) {
   if (target.item && target.job && target.job->progress) target.job->progress(*target.item, bytes_read);
 }
 
-QString shown_path(const Item &item, const JobContext &job) {
-  return job.status_by_logical_path && !item.logical_path.isEmpty() ? item.logical_path : item.path;
-}
-
 }  // namespace
+
+QString shown_path(const Item &item, const JobContext &job) {
+  const bool by_logical_path = job.status_by_logical_path || !item.inside_archive;
+  return by_logical_path && !item.logical_path.isEmpty() ? item.logical_path : item.path;
+}
 
 QString item_kind(const Item &item) { return item.kind_hint.isEmpty() ? file_suffix(item.path) : item.kind_hint; }
 

@@ -11,6 +11,11 @@
 // handed to the engine (a converted file's output), or the archive itself.
 void process_file(Item &item, JobContext &job);
 
+// How status lines name the item: by its logical path when the job asks for that, and always
+// for a file on disk (which may be read through a link of ours where its name is not valid
+// UTF-8); else by where its bytes are.
+QString shown_path(const Item &item, const JobContext &job);
+
 bool is_text_like_file(const char *path);
 // Paths of 80 characters or more: first 33, " ... ", last 33.
 QString elide_path(const QString &path);

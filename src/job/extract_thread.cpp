@@ -71,8 +71,7 @@ void ExtractThread::run_job() {
     walk_container_folder(folder, container, job);
   };
   job.progress = [this, &job](const Item &item, uint64_t bytes_read) {
-    const QString line = scan_progress_text(
-        job.status_by_logical_path ? item.logical_path : item.path, item.size, bytes_read);
+    const QString line = scan_progress_text(shown_path(item, job), item.size, bytes_read);
     if (!line.isEmpty()) emit sig_status_update(line);
   };
   const double start = seconds_now();

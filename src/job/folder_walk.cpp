@@ -162,7 +162,9 @@ QString FolderWalk::path_for(const QString &folder, const QByteArray &name, cons
   const QString holder = QStringLiteral("%1/names/%2").arg(job.work_folder).arg(++name_links);
   if (!QDir().mkpath(holder)) return {};
   const QString link = QStringLiteral("%1/%2").arg(holder, shown_name);
-  const QByteArray target = QFile::encodeName(folder) + '/' + name;
+  // The link lives elsewhere, so it names the file by its whole path.
+  const QString whole_folder = QDir::isAbsolutePath(folder) ? folder : QDir::currentPath() + QLatin1Char('/') + folder;
+  const QByteArray target = QFile::encodeName(whole_folder) + '/' + name;
   if (symlink(target.constData(), QFile::encodeName(link).constData()) != 0) return {};
   return link;
 }
@@ -204,16 +206,16 @@ void FolderWalk::walk_folder(const QString &folder, const QString &shown, const 
   for (const FolderEntry &entry : entries) {
     if (job.stopping()) return;
     if (entry.is_folder || !store_accepts_suffix(kinds, entry.shown)) continue;
-    const QString shown_path = path_in(shown, entry.shown);
+    const QString known_path = path_in(shown, entry.shown);
     if (native.size() + 1 + entry.name.size() >= PATH_MAX) {
-      job.say(QStringLiteral("Path too long for the system, file not read: %1").arg(elide_path(shown_path)));
+      job.say(QStringLiteral("Path too long for the system, file not read: %1").arg(elide_path(known_path)));
       continue;
     }
     Item item = origin;
     item.path = path_for(folder, entry.name, entry.shown);
     item.logical_path = origin.logical_path + QLatin1Char('/') + entry.shown;
     if (item.path.isEmpty()) {
-      job.say(QStringLiteral("Name not readable as text, file not read: %1").arg(elide_path(shown_path)));
+      job.say(QStringLiteral("Name not readable as text, file not read: %1").arg(elide_path(known_path)));
       continue;
     }
     if (dbg_mode) write_debug_log(QStringLiteral("[FILE] %1").arg(item.path));
@@ -224,15 +226,15 @@ void FolderWalk::walk_folder(const QString &folder, const QString &shown, const 
     if (job.stopping()) return;
     if (!entry.is_folder) continue;
     QString path = path_for(folder, entry.name, entry.shown);
-    const QString shown_path = path_in(shown, entry.shown);
+    const QString known_path = path_in(shown, entry.shown);
     if (dbg_mode) write_debug_log(QStringLiteral("[DIR] %1").arg(path));
     if (path.isEmpty()) {
-      job.say(QStringLiteral("Name not readable as text, folder not read: %1").arg(elide_path(shown_path)));
+      job.say(QStringLiteral("Name not readable as text, folder not read: %1").arg(elide_path(known_path)));
       continue;
     }
     Item below = origin;
     below.logical_path = origin.logical_path + QLatin1Char('/') + entry.shown;
-    walk_folder(path, shown_path, below);
+    walk_folder(path, known_path, below);
   }
 }
 

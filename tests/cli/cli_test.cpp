@@ -268,15 +268,6 @@ TEST_F(Cli, InterruptStopsTheJobAndStillWritesWhatWasFound) {
   EXPECT_EQ(summary_line.match(lines.last()).captured(2), QStringLiteral("2")) << lines.last().toStdString();
 }
 
-// A killed process whose parent has not collected it yet counts as gone.
-bool process_gone(pid_t pid) {
-  QFile stat_file(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat_file.open(QIODevice::ReadOnly)) return true;
-  const QByteArray line = stat_file.readAll();
-  const qsizetype paren = line.lastIndexOf(')');
-  return paren < 0 || line.mid(paren + 2, 1) == "Z";
-}
-
 TEST_F(Cli, SecondInterruptOrTerminationEndsAtOnceAndLeavesNothingBehind) {
   // A helper that never ends, noting its process id; found before the real one.
   const QString helper_pid = path(QStringLiteral("helper.pid"));
@@ -332,7 +323,7 @@ TEST_F(Cli, SecondInterruptOrTerminationEndsAtOnceAndLeavesNothingBehind) {
         << c.name;
     const pid_t helper = pid_t(test_support::read_file(helper_pid).trimmed().toInt());
     if (helper > 0) {
-      EXPECT_TRUE(process_gone(helper)) << c.name;
+      EXPECT_TRUE(test_support::process_ended(helper)) << c.name;
     }
   }
 }

@@ -1,12 +1,9 @@
 // Stop ends the job within seconds in every stage, and the output is still written with what
 // was found before. Each input keeps its stage busy for minutes if nothing stops it.
-#include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -27,15 +24,6 @@ using Clock = std::chrono::steady_clock;
 
 // Generous: a stopped stage ends within a second or two, an unstopped one takes minutes.
 constexpr auto stop_bound = std::chrono::seconds(10);
-
-bool process_gone(pid_t pid) {
-  // A killed process whose parent has not collected it yet counts as gone.
-  QFile stat_file(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat_file.open(QIODevice::ReadOnly)) return true;
-  const QByteArray line = stat_file.readAll();
-  const qsizetype paren = line.lastIndexOf(')');
-  return paren < 0 || line.mid(paren + 2, 1) == "Z";
-}
 
 // A helper program that never ends: it notes its process id and sleeps.
 QString endless_helper(const Scratch &scratch, const QString &name) {
@@ -95,7 +83,8 @@ class StopDuring : public ::testing::Test {
     EXPECT_TRUE(job.result.addresses().contains(QStringLiteral("anna.keller@harbourview.org")));
     EXPECT_TRUE(job.result.summary().contains(QStringLiteral(" addresses found in "))) << job.result.summary().toStdString();
   }
-  // Nothing unpacked is left: no extraction folder, an empty work folder.
+  // Nothing unpacked or converted is left once the job has ended: no extraction folder, an empty
+  // work folder.
   void expect_temporary_folder_clean() {
     EXPECT_EQ(scratch.temp_entries(), QStringList{QStringLiteral("jyqtmp")});
     EXPECT_TRUE(QDir(scratch.path(QStringLiteral("tmp/jyqtmp"))).isEmpty());
@@ -113,9 +102,7 @@ TEST_F(StopDuring, UnpackingAZipBomb) {
                                       [](ExtractThread &thread) { thread.unpack_budget_limit = int64_t(16) << 30; });
   expect_ended_soon_and_written(job);
   EXPECT_TRUE(job.result.status.filter(QStringLiteral("Unpack limit")).isEmpty());
-  // Cleaned up by the job itself, not by the next one.
-  const QStringList left = QDir(scratch.path(QStringLiteral("tmp"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-  EXPECT_EQ(left, QStringList{QStringLiteral("jyqtmp")});
+  expect_temporary_folder_clean();
 }
 
 TEST_F(StopDuring, DecompressingAGzipBomb) {
@@ -125,6 +112,7 @@ TEST_F(StopDuring, DecompressingAGzipBomb) {
                                       QStringLiteral("bomb.bin.gz"), [] { return true; },
                                       [](ExtractThread &thread) { thread.unpack_budget_limit = int64_t(16) << 30; });
   expect_ended_soon_and_written(job);
+  expect_temporary_folder_clean();
 }
 
 TEST_F(StopDuring, AHelperProgramKillsIt) {
@@ -138,7 +126,8 @@ TEST_F(StopDuring, AHelperProgramKillsIt) {
   expect_ended_soon_and_written(job);
   const pid_t helper = pid_t(test_support::read_file(pid_file).trimmed().toInt());
   ASSERT_GT(helper, 0);
-  EXPECT_TRUE(process_gone(helper));
+  EXPECT_TRUE(test_support::process_ended(helper));
+  expect_temporary_folder_clean();
 }
 
 TEST_F(StopDuring, PdfPages) {
@@ -148,6 +137,7 @@ TEST_F(StopDuring, PdfPages) {
   expect_ended_soon_and_written(job);
   // Stopped by the user: no line about a cut text.
   EXPECT_TRUE(job.result.status.filter(QStringLiteral("Text cut short")).isEmpty());
+  expect_temporary_folder_clean();
 }
 
 }  // namespace

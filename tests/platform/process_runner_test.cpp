@@ -131,9 +131,7 @@ TEST_F(ProcessRunner, StopRequestKillsTheToolAndItsGroup) {
     EXPECT_LT(clock.elapsed(), 10000) << captured;  // not the minute of its bound
     EXPECT_EQ(run.end, HelperEnd::stopped) << captured;
     EXPECT_EQ(helper_stop_reason(run), "") << captured;  // a stop asked for needs no explaining
-    errno = 0;
-    EXPECT_EQ(kill(read_file(pid_file).trimmed().toInt(), 0), -1) << captured;
-    EXPECT_EQ(errno, ESRCH);
+    EXPECT_TRUE(test_support::process_ended(read_file(pid_file).trimmed().toInt())) << captured;
   }
 }
 
@@ -151,15 +149,8 @@ TEST_F(ProcessRunner, RunningHelpersAreEndedAllAtOnce) {
   EXPECT_LT(clock.elapsed(), 10000);
   EXPECT_EQ(run.end, HelperEnd::finished);
   EXPECT_EQ(run.signal, SIGKILL);
-  // What it started went with it: killed, though perhaps not yet collected by its new parent.
-  const QString stat_path = QString("/proc/%1/stat").arg(read_file(pid_file).trimmed().toInt());
-  QByteArray state;
-  for (int tries = 0; tries < 500; ++tries) {
-    state = read_file(stat_path);
-    if (state.isEmpty() || state.mid(state.lastIndexOf(')') + 2, 1) == "Z") break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(state.isEmpty() || state.mid(state.lastIndexOf(')') + 2, 1) == "Z") << state.toStdString();
+  // What it started went with it.
+  EXPECT_TRUE(test_support::process_ended(read_file(pid_file).trimmed().toInt()));
 }
 
 TEST_F(ProcessRunner, WaitedToolIsKilledWhenItOutlivesTheWait) {

@@ -42,6 +42,27 @@ inline QByteArray deflated_zeros(size_t count, int flush) {
   return piece;
 }
 
+// The fields a local and a central header share, from "version needed" to "extra length".
+inline void put_entry_fields(QByteArray &out, uLong crc, qsizetype name_size) {
+  put16(out, 45);           // version needed: Zip64
+  put16(out, 0);            // flags
+  put16(out, 8);            // deflated
+  put16(out, 0);            // time
+  put16(out, 0x21);         // date: 1980-01-01
+  put32(out, uint32_t(crc));
+  put32(out, 0xFFFFFFFFu);  // sizes: in the Zip64 field
+  put32(out, 0xFFFFFFFFu);
+  put16(out, uint16_t(name_size));
+  put16(out, 20);  // the Zip64 field's length
+}
+
+inline void put_zip64_sizes(QByteArray &out, uint64_t size, uint64_t compressed) {
+  put16(out, 0x0001);
+  put16(out, 16);
+  put64(out, size);
+  put64(out, compressed);
+}
+
 }  // namespace zero_zip_detail
 
 // size must be a whole number of mebibytes.
@@ -61,21 +82,9 @@ inline bool write_zero_zip(const QString &path, const QByteArray &entry_name, ui
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
   QByteArray local;
   put32(local, 0x04034b50);
-  put16(local, 45);
-  put16(local, 0);
-  put16(local, 8);
-  put16(local, 0);
-  put16(local, 0x21);
-  put32(local, uint32_t(crc));
-  put32(local, 0xFFFFFFFFu);
-  put32(local, 0xFFFFFFFFu);
-  put16(local, uint16_t(entry_name.size()));
-  put16(local, 20);
+  put_entry_fields(local, crc, entry_name.size());
   local += entry_name;
-  put16(local, 0x0001);
-  put16(local, 16);
-  put64(local, size);
-  put64(local, compressed);
+  put_zip64_sizes(local, size, compressed);
   bool ok = file.write(local) == local.size();
   for (uint64_t i = 0; ok && i < pieces; ++i) ok = file.write(piece) == piece.size();
   ok = ok && file.write(ending) == ending.size();
@@ -83,27 +92,15 @@ inline bool write_zero_zip(const QString &path, const QByteArray &entry_name, ui
   const uint64_t central_at = uint64_t(local.size()) + compressed;
   QByteArray central;
   put32(central, 0x02014b50);
-  put16(central, 0x0300 | 45);
-  put16(central, 45);
-  put16(central, 0);
-  put16(central, 8);
-  put16(central, 0);
-  put16(central, 0x21);
-  put32(central, uint32_t(crc));
-  put32(central, 0xFFFFFFFFu);
-  put32(central, 0xFFFFFFFFu);
-  put16(central, uint16_t(entry_name.size()));
-  put16(central, 20);
-  put16(central, 0);
-  put16(central, 0);
-  put16(central, 0);
+  put16(central, 0x0300 | 45);  // made on Unix
+  put_entry_fields(central, crc, entry_name.size());
+  put16(central, 0);  // comment
+  put16(central, 0);  // disk
+  put16(central, 0);  // internal attributes
   put32(central, 0100600u << 16);
-  put32(central, 0);
+  put32(central, 0);  // the local header's offset
   central += entry_name;
-  put16(central, 0x0001);
-  put16(central, 16);
-  put64(central, size);
-  put64(central, compressed);
+  put_zip64_sizes(central, size, compressed);
 
   const uint64_t end64_at = central_at + uint64_t(central.size());
   QByteArray end;

@@ -18,11 +18,9 @@ input_timeout=${FUZZ_INPUT_TIMEOUT:-10}
 jobs=${FUZZ_JOBS:-$(nproc)}
 [ "$jobs" -gt 2 ] && jobs=2
 
-# The seeds are the fixtures the project build makes.
-if [ ! -e "$fixtures/.stamp" ]; then
-  cmake --preset release >/dev/null
-  cmake --build --preset release --target corvane_fixtures
-fi
+# The seeds are the fixtures the project build makes (nothing to do when they are up to date).
+[ -f build/build.ninja ] || cmake --preset release >/dev/null
+cmake --build --preset release --target corvane_fixtures >/dev/null
 
 cmake -S fuzz -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -- -j"$(nproc)"

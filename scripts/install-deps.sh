@@ -7,10 +7,15 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libpcre2-dev zlib1g-dev libssl-dev
   libarchive-dev libpoppler-cpp-dev libgsf-1-dev
+  libsnappy-dev
   catdoc
+  scdoc dpkg-dev desktop-file-utils appstream
+  unar
   libgtest-dev libgmock-dev
   python3 xvfb xauth
+  clang libclang-rt-14-dev
   zip unzip p7zip-full bzip2 gzip ghostscript poppler-utils
+  xz-utils zstd lzip lz4 cpio xorriso gcab
 )
 missing=()
 for p in "${packages[@]}"; do

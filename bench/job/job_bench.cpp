@@ -108,10 +108,11 @@ Timed best_of(int runs, const std::function<Timed()> &once) {
   return best;
 }
 
-Timed run_job_over(const QString &input, const QString &output) {
+Timed run_job_over(const QString &input, const QString &output, int workers) {
   stop_flag.store(0);
   reset_work_folder();
   ExtractThread job({input}, output);
+  job.workers = workers;
   QElapsedTimer timer;
   timer.start();
   job.run_job();
@@ -176,9 +177,12 @@ int main(int argc, char **argv) {
 
   // The converters' own log lines would drown the figures.
   std::fflush(stderr);
-  const Timed job_small = best_of(o.runs, [&] { return run_job_over(small, output); });
+  const int cores = default_worker_count();
+  const Timed job_small = best_of(o.runs, [&] { return run_job_over(small, output, 1); });
+  const Timed jobs_small = best_of(o.runs, [&] { return run_job_over(small, output, cores); });
   const Timed grep_small = best_of(o.runs, [&] { return run_grep_over(small); });
-  const Timed job_large = best_of(o.runs, [&] { return run_job_over(large, output); });
+  const Timed job_large = best_of(o.runs, [&] { return run_job_over(large, output, 1); });
+  const Timed jobs_large = best_of(o.runs, [&] { return run_job_over(large, output, cores); });
   const Timed grep_large = best_of(o.runs, [&] { return run_grep_over(large); });
 
   const double mb = 1e6;
@@ -190,11 +194,16 @@ int main(int argc, char **argv) {
   };
   const QByteArray small_name = QStringLiteral("%1 small files (%2 MB)").arg(o.small_files).arg(double(small_bytes) / mb, 0, 'f', 1).toUtf8();
   const QByteArray large_name = QStringLiteral("%1 x %2 MiB files").arg(o.large_files).arg(o.large_mib).toUtf8();
-  row(small_name.constData(), "job", job_small, o.small_files, small_bytes, "distinct addresses");
+  const QByteArray many = QStringLiteral("job -j%1").arg(cores).toUtf8();
+  row(small_name.constData(), "job -j1", job_small, o.small_files, small_bytes, "distinct addresses");
+  row(small_name.constData(), many.constData(), jobs_small, o.small_files, small_bytes, "distinct addresses");
   row(small_name.constData(), "grep", grep_small, o.small_files, small_bytes, "matches");
-  row(large_name.constData(), "job", job_large, o.large_files, large_bytes, "distinct addresses");
+  row(large_name.constData(), "job -j1", job_large, o.large_files, large_bytes, "distinct addresses");
+  row(large_name.constData(), many.constData(), jobs_large, o.large_files, large_bytes, "distinct addresses");
   row(large_name.constData(), "grep", grep_large, o.large_files, large_bytes, "matches");
-  std::printf("job / grep: small files %.2fx, large files %.2fx (above 1: the job is faster)\n",
+  std::printf("job -j1 / grep: small files %.2fx, large files %.2fx (above 1: the job is faster)\n",
               grep_small.seconds / job_small.seconds, grep_large.seconds / job_large.seconds);
+  std::printf("job -j%d / job -j1: small files %.2fx, large files %.2fx\n", cores, job_small.seconds / jobs_small.seconds,
+              job_large.seconds / jobs_large.seconds);
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFont>
+#include <QIcon>
 #include <QScreen>
 #include <cstring>
 #include <string>
@@ -23,10 +24,23 @@ StartSwitches read_start_switches(int argc, const char *const *argv) {
   return switches;
 }
 
+QStringList read_start_paths(int argc, const char *const *argv) {
+  const StartSwitches switches = read_start_switches(argc, argv);
+  const QDir current = QDir::current();
+  QStringList paths;
+  for (int i = switches.demo || switches.dbg ? 2 : 1; i < argc; ++i) {
+    if (!argv[i] || !*argv[i]) continue;
+    paths << QDir::cleanPath(current.absoluteFilePath(QString::fromLocal8Bit(argv[i])));
+  }
+  return paths;
+}
+
 void set_application_identity() {
   QCoreApplication::setOrganizationName(QString::fromLatin1(organisation_name));
   QCoreApplication::setOrganizationDomain(QString::fromLatin1(organisation_name));
   QCoreApplication::setApplicationName(QString::fromLatin1(application_name));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(desktop_application_id));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/corvane.png")));
 }
 
 void set_application_fonts() {
@@ -69,6 +83,7 @@ int run_corvane(int argc, char **argv) {
   if (demo_mode) debuglog_off();
 
   main_window = new MainWindow;
+  main_window->addPaths(read_start_paths(argc, argv));
   main_window->show();
   const int code = app.exec();
   delete main_window;

@@ -23,6 +23,23 @@ CliOptions parse_cli_options(const QStringList &arguments) {
       }
       options.output = arguments[++i];
       have_output = true;
+    } else if (arg == QLatin1String("--report")) {
+      if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
+        options.error = QStringLiteral("option %1 needs a file name").arg(arg);
+        return options;
+      }
+      options.report = arguments[++i];
+    } else if (arg == QLatin1String("-j") || arg == QLatin1String("--jobs")) {
+      bool number = false;
+      const int count = i + 1 < arguments.size() ? arguments[i + 1].toInt(&number) : 0;
+      if (!number || count < 1 || count > 256) {
+        options.error = QStringLiteral("option %1 needs a number of workers from 1 to 256").arg(arg);
+        return options;
+      }
+      options.jobs = count;
+      ++i;
+    } else if (arg == QLatin1String("--merge")) {
+      options.merge = true;
     } else {
       options.error = QStringLiteral("unknown option %1").arg(arg);
       return options;
@@ -33,17 +50,30 @@ CliOptions parse_cli_options(const QStringList &arguments) {
     options.error = QStringLiteral("no output file given (-o OUTPUT)");
   else if (options.inputs.isEmpty())
     options.error = QStringLiteral("no input given");
+  else if (options.merge && !options.report.isEmpty())
+    options.error = QStringLiteral("--report goes with a job, not with --merge");
+  else if (options.output == QLatin1String("-") && options.report == QLatin1String("-"))
+    options.error = QStringLiteral("the output and the report cannot both go to standard output");
   return options;
 }
 
 QString cli_usage_text() {
   return QStringLiteral(
-      "Usage: corvane-extract [-q] -o OUTPUT INPUT...\n"
+      "Usage: corvane-extract [-q] [-j N] [--report FILE] -o OUTPUT INPUT...\n"
+      "       corvane-extract --merge -o OUTPUT FILE...\n"
       "Harvests e-mail addresses from files and folders into OUTPUT, one job as the window's\n"
       "Extract runs it.\n"
       "\n"
       "  -o, --output OUTPUT  file to write (relative to the current folder): \"Email\" and one\n"
-      "                       address per line, CR LF; 0 bytes when nothing was found\n"
+      "                       address per line, CR LF; 0 bytes when nothing was found;\n"
+      "                       \"-\" writes the same bytes to standard output\n"
+      "      --report FILE    also write where each address came from, as CSV:\n"
+      "                       address,occurrences,files,first_seen_in (a path inside a container\n"
+      "                       reads backup.tar.gz!/docs/report.docx)\n"
+      "  -j, --jobs N         read N files at once (default: one per processor core); the output\n"
+      "                       is the same for any N\n"
+      "      --merge          join OUTPUT files of jobs that each ran over part of the inputs,\n"
+      "                       in the order given, into the OUTPUT one job over all would write\n"
       "  -q, --quiet          show nothing but errors\n"
       "  -h, --help           show this text\n"
       "      --version        show the version\n"
@@ -52,5 +82,11 @@ QString cli_usage_text() {
       "\n"
       "Status lines go to standard error, the summary line last. Ctrl+C stops the job; what was\n"
       "found so far is still written (a second Ctrl+C ends the program at once). Exit status:\n"
-      "0 when OUTPUT was written, 1 when it could not be, 2 for a usage error.\n");
+      "0 when OUTPUT was written, 1 when it could not be, 2 for a usage error.\n"
+      "\n"
+      "Examples:\n"
+      "  corvane-extract -o addresses.txt ~/Documents ~/Mail/archive.zip\n"
+      "  corvane-extract --report sources.csv -o addresses.txt \"Mozilla Thunderbird\"\n"
+      "  find ~/exports -name '*.eml' | corvane-extract -q -o - - | sort\n"
+      "  corvane-extract --merge -o all.txt part1.txt part2.txt\n");
 }

@@ -7,7 +7,14 @@ struct CliOptions {
   bool quiet = false;
   bool help = false;
   bool version = false;
+  // "-" for standard output.
   QString output;
+  // Where the sources report goes; empty for none.
+  QString report;
+  // Workers; 0 for one per core.
+  int jobs = 0;
+  // Join the output files given as inputs instead of running a job.
+  bool merge = false;
   // As given; "-" stands for the lines of standard input.
   QStringList inputs;
   // Empty when the command line is usable.

@@ -88,9 +88,29 @@ QStringList expand_standard_input(const QStringList &inputs) {
   return expanded;
 }
 
+// Output files of partial jobs joined into one; exit status as for a job.
+int merge_outputs(const QStringList &inputs, const QString &output) {
+  AddressSet merged;
+  QString error;
+  if (!merge_output_files(inputs, merged, &error)) {
+    std::fprintf(stderr, "corvane-extract: %s\n", error.toLocal8Bit().constData());
+    return 1;
+  }
+  OutputFile out(output);
+  const bool opened = output == QLatin1String("-") ? out.open_descriptor(STDOUT_FILENO) : out.open();
+  if (!opened) {
+    std::fprintf(stderr, "Cannot write to file %s: %s\n", output.toLocal8Bit().constData(),
+                 out.error().toLocal8Bit().constData());
+    return 1;
+  }
+  if (write_address_list(out, merged, &error)) return 0;
+  std::fprintf(stderr, "Cannot write to file %s: %s\n", output.toLocal8Bit().constData(), error.toLocal8Bit().constData());
+  return 1;
+}
+
 int usage_error(const QString &message) {
   std::fprintf(stderr, "corvane-extract: %s\n", message.toLocal8Bit().constData());
-  std::fputs("Usage: corvane-extract [-q] -o OUTPUT INPUT...  (--help for more)\n", stderr);
+  std::fputs("Usage: corvane-extract [-q] [-j N] [--report FILE] -o OUTPUT INPUT...  (--help for more)\n", stderr);
   return 2;
 }
 
@@ -114,11 +134,15 @@ int main(int argc, char **argv) {
 
   QStringList inputs = expand_standard_input(options.inputs);
   if (inputs.isEmpty()) return usage_error(QStringLiteral("no input given"));
-  replace_mail_client_names(inputs);
-  const QString output = QDir::toNativeSeparators(QFileInfo(options.output).absoluteFilePath());
+  const bool to_standard_output = options.output == QLatin1String("-");
+  if (!options.merge) replace_mail_client_names(inputs);
+  const QString output = to_standard_output
+                             ? QStringLiteral("-")
+                             : QDir::toNativeSeparators(QFileInfo(options.output).absoluteFilePath());
   // The job deletes the output file first, so it must not be one of the inputs.
-  if (output_is_an_input(output, inputs))
+  if (!to_standard_output && output_is_an_input(output, inputs))
     return usage_error(QStringLiteral("Wrong output filename: %1 is also an input").arg(options.output));
+  if (options.merge) return merge_outputs(inputs, output);
 
   stop_flag.store(0);
   watch_ending_signals();
@@ -126,6 +150,10 @@ int main(int argc, char **argv) {
 
   StatusPrinter printer(stderr, isatty(STDERR_FILENO) == 1, options.quiet);
   ExtractThread job(inputs, output);
+  if (to_standard_output) job.output_descriptor = STDOUT_FILENO;
+  if (options.jobs > 0) job.workers = options.jobs;
+  job.collect_sources = !options.report.isEmpty();
+  job.status_by_logical_path = true;
   current_job = &job;
   QObject::connect(&job, &ExtractThread::sig_status_update, &app,
                    [&printer](const QString &line) { printer.show(line); });
@@ -136,5 +164,15 @@ int main(int argc, char **argv) {
   printer.finish();
   current_job = nullptr;
   release_private_work_folder();
-  return job.output_written() ? 0 : 1;
+  if (!job.output_written()) return 1;
+  if (!options.report.isEmpty()) {
+    QString error;
+    const auto found = job.found_sources();
+    if (!found || !found->write_report(options.report, &error)) {
+      std::fprintf(stderr, "Cannot write to file %s: %s\n", options.report.toLocal8Bit().constData(),
+                   error.toLocal8Bit().constData());
+      return 1;
+    }
+  }
+  return 0;
 }

@@ -1,5 +1,7 @@
 #include "convert/archive_extract.h"
 
+#include "convert/archive_entry_names.h"
+
 #include "util/file_io.h"
 
 #include <QFile>
@@ -14,6 +16,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -77,10 +81,12 @@ Descriptor open_parent_folder(int root, const std::vector<std::string> &parts, c
   return current;
 }
 
+// The entry's name as UTF-8. Read under a UTF-8 locale (see Utf8LocaleScope), libarchive hands
+// out the stored bytes for names of no declared encoding, and UTF-8 for the others.
 std::string entry_name(archive_entry *entry) {
-  const char *name = archive_entry_pathname_utf8(entry);
-  if (!name) name = archive_entry_pathname(entry);
-  return name ? std::string(name) : std::string();
+  const char *name = archive_entry_pathname(entry);
+  if (!name) name = archive_entry_pathname_utf8(entry);
+  return name ? entry_name_as_utf8(name) : std::string();
 }
 
 // complete: the whole entry; entry_failed: this entry is unreadable, the next may not be;
@@ -93,7 +99,7 @@ bool write_budgeted(int fd, const char *data, int64_t count, const ExtractBounds
   static const char zeros[kBlockSize] = {};
   while (count > 0) {
     const size_t piece = static_cast<size_t>(std::min<int64_t>(count, kBlockSize));
-    if (!bounds.take(static_cast<int64_t>(piece))) return false;
+    if (bounds.ended() || !bounds.take(static_cast<int64_t>(piece))) return false;
     if (!write_all_fd(fd, data ? data : zeros, piece)) return false;
     if (data) data += piece;
     count -= static_cast<int64_t>(piece);
@@ -130,8 +136,9 @@ bool fits_path_limit(const QString &folder_path, const std::vector<std::string> 
   return length < PATH_MAX;
 }
 
-// Result of one header read: an entry to handle, the end, or a skipped entry.
-enum class Next { entry, skip, end };
+// Result of one header read: an entry to handle, a skipped entry, the end, or a header past
+// which nothing more can be read.
+enum class Next { entry, skip, end, broken };
 
 Next next_entry(archive *reader, archive_entry **entry, int &failures_in_a_row) {
   const int status = archive_read_next_header(reader, entry);
@@ -139,8 +146,9 @@ Next next_entry(archive *reader, archive_entry **entry, int &failures_in_a_row) 
     failures_in_a_row = 0;
     return Next::entry;
   }
-  if (status == ARCHIVE_EOF || status == ARCHIVE_FATAL) return Next::end;
-  return ++failures_in_a_row > kMaxFailedHeadersInARow ? Next::end : Next::skip;
+  if (status == ARCHIVE_EOF) return Next::end;
+  if (status == ARCHIVE_FATAL) return Next::broken;
+  return ++failures_in_a_row > kMaxFailedHeadersInARow ? Next::broken : Next::skip;
 }
 
 bool is_plain_file(archive_entry *entry) {
@@ -148,27 +156,6 @@ bool is_plain_file(archive_entry *entry) {
 }
 
 }  // namespace
-
-std::optional<std::vector<std::string>> entry_path_parts(const std::string &name) {
-  if (name.empty() || name.front() == '/' || name.front() == '\\') return std::nullopt;
-  std::vector<std::string> parts;
-  std::string part;
-  auto finish_part = [&]() -> bool {
-    if (part == "..") return false;
-    if (!part.empty() && part != ".") parts.push_back(part);
-    part.clear();
-    return true;
-  };
-  for (char c : name) {
-    if (c == '/' || c == '\\') {
-      if (!finish_part()) return std::nullopt;
-    } else {
-      part += c;
-    }
-  }
-  if (!finish_part() || parts.empty()) return std::nullopt;
-  return parts;
-}
 
 int open_private_folder(const QString &folder) {
   QByteArray path = QFile::encodeName(folder);
@@ -184,30 +171,39 @@ int open_private_folder(const QString &folder) {
   return fd.release();
 }
 
-void extract_entries(archive *reader, int folder_fd, const QString &folder_path, const ExtractBounds &bounds) {
-  if (!reader || folder_fd < 0) return;
+ExtractEnd extract_entries(archive *reader, int folder_fd, const QString &folder_path, const ExtractBounds &bounds) {
+  if (!reader || folder_fd < 0) return ExtractEnd::damaged;
+  const Utf8LocaleScope utf8_names;
   archive_entry *entry = nullptr;
   int failures_in_a_row = 0;
+  bool damaged = false;
   for (;;) {
     const Next next = next_entry(reader, &entry, failures_in_a_row);
-    if (next == Next::end) return;
-    if (next == Next::skip) continue;
-    if (bounds.ended()) return;
+    if (next == Next::end) return damaged ? ExtractEnd::damaged : ExtractEnd::complete;
+    if (next == Next::broken) return ExtractEnd::damaged;
+    if (next == Next::skip) {
+      damaged = true;
+      continue;
+    }
+    if (bounds.ended()) return ExtractEnd::cut;
 
-    const auto parts = entry_path_parts(entry_name(entry));
-    if (!parts || !fits_path_limit(folder_path, *parts)) continue;
+    const std::vector<std::string> parts = contained_entry_parts(entry_name(entry));
+    if (parts.empty() || !fits_path_limit(folder_path, parts)) continue;
     const bool is_folder = archive_entry_filetype(entry) == AE_IFDIR;
     if (!is_folder && !is_plain_file(entry)) continue;  // links, devices, fifos
 
-    Descriptor parent = open_parent_folder(folder_fd, *parts, bounds);
-    if (!parent.valid()) continue;
-    const std::string &name = parts->back();
+    Descriptor parent = open_parent_folder(folder_fd, parts, bounds);
+    if (!parent.valid()) {
+      if (bounds.ended() || (bounds.budget && bounds.budget->exhausted())) return ExtractEnd::cut;
+      continue;
+    }
+    const std::string &name = parts.back();
     if (is_folder) {
       open_subfolder(parent.get(), name, bounds);
       continue;
     }
     // Even an empty file takes room: an archive of countless empty entries must meet the budget too.
-    if (!bounds.take(kEntryDiskCost)) return;
+    if (!bounds.take(kEntryDiskCost)) return ExtractEnd::cut;
     // Replaced, not written through: whatever was there goes first.
     unlinkat(parent.get(), name.c_str(), 0);
     Descriptor file(openat(parent.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -216,19 +212,26 @@ void extract_entries(archive *reader, int folder_fd, const QString &folder_path,
     file.reset();
     // A cut file keeps what was written; a failed one leaves nothing behind.
     if (copied == Copy::entry_failed || copied == Copy::broken) unlinkat(parent.get(), name.c_str(), 0);
-    if (copied == Copy::broken || copied == Copy::cut) return;
+    if (copied == Copy::cut) return ExtractEnd::cut;
+    if (copied == Copy::broken) return ExtractEnd::damaged;
+    damaged = damaged || copied == Copy::entry_failed;
   }
 }
 
-void write_entry_contents(archive *reader, int fd, const ExtractBounds &bounds) {
-  if (!reader || fd < 0) return;
+ExtractEnd write_entry_contents(archive *reader, int fd, const ExtractBounds &bounds) {
+  if (!reader || fd < 0) return ExtractEnd::damaged;
   archive_entry *entry = nullptr;
   int failures_in_a_row = 0;
+  bool damaged = false;
   for (;;) {
     const Next next = next_entry(reader, &entry, failures_in_a_row);
-    if (next == Next::end) return;
+    if (next == Next::end) return damaged ? ExtractEnd::damaged : ExtractEnd::complete;
+    if (next == Next::broken) return ExtractEnd::damaged;
+    if (next == Next::skip) damaged = true;
     if (next == Next::skip || !is_plain_file(entry)) continue;
     const Copy copied = copy_entry_data(reader, fd, bounds);
-    if (copied == Copy::broken || copied == Copy::cut) return;
+    if (copied == Copy::cut) return ExtractEnd::cut;
+    if (copied == Copy::broken) return ExtractEnd::damaged;
+    damaged = damaged || copied == Copy::entry_failed;
   }
 }

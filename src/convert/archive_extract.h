@@ -8,15 +8,8 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <vector>
 
 struct archive;
-
-// The parts of an entry name that stay inside the folder ('/' and '\' both separate,
-// "." and empty parts dropped), or nothing for an absolute name, a ".." part or an
-// empty name.
-std::optional<std::vector<std::string>> entry_path_parts(const std::string &name);
 
 // Creates folder (and missing parents) for us alone and opens it. A folder already
 // there is used only if it is ours and private, never through a link. The descriptor, or -1.
@@ -38,15 +31,23 @@ struct ExtractBounds {
   }
 };
 
+// How unpacking ended.
+enum class ExtractEnd {
+  complete,  // every entry read to its end
+  damaged,   // an entry, a header or the archive's rest could not be read; the others were
+  cut,       // the budget, the stop request or the deadline ended it
+};
+
 // Writes every regular file and folder entry of reader below folder_fd, as private
-// files (0600) and folders (0700); an existing file of the same name is replaced. Links,
-// devices and other special entries, names leading outside and paths too long for the
-// system are skipped; an entry that fails to unpack is skipped and its partial file
-// removed. folder_path is folder_fd's path, used to measure full path lengths.
-// Every byte written is taken from the unpack budget first; when it runs out the
-// current file is cut there and unpacking stops.
-void extract_entries(archive *reader, int folder_fd, const QString &folder_path, const ExtractBounds &bounds = {});
+// files (0600) and folders (0700); an existing file of the same name is replaced. Names
+// are written as UTF-8 (entry_name_as_utf8) and kept inside the folder by leaving out the
+// parts that lead elsewhere (contained_entry_parts). Links, devices and other special
+// entries and paths too long for the system are skipped; an entry that fails to unpack
+// is skipped and its partial file removed. folder_path is folder_fd's path, used to
+// measure full path lengths. Every byte written is taken from the unpack budget first;
+// when it runs out the current file is cut there and unpacking stops.
+ExtractEnd extract_entries(archive *reader, int folder_fd, const QString &folder_path, const ExtractBounds &bounds = {});
 
 // Writes the contents of every regular file entry, one after another, into fd (taken
 // from the unpack budget, cut where it runs out). A damaged entry keeps what was read.
-void write_entry_contents(archive *reader, int fd, const ExtractBounds &bounds = {});
+ExtractEnd write_entry_contents(archive *reader, int fd, const ExtractBounds &bounds = {});

@@ -3,6 +3,7 @@
 #include "app/logging.h"
 #include "convert/archive_extract.h"
 #include "convert/archive_reader.h"
+#include "convert/archive_unpack.h"
 #include "platform/process_runner.h"
 #include "util/file_io.h"
 
@@ -83,15 +84,17 @@ QByteArray zip_password() {
   return QByteArrayLiteral("QZVJ");
 }
 
-bool unzip_folder(const QString &source, const QString &folder, const ExtractBounds &bounds) {
-  if (folder.size() < 2) return false;
-  const QString folder_path = QDir::toNativeSeparators(folder);
-  ArchiveReader reader = open_archive(QDir::toNativeSeparators(source), ArchiveKind::zip, zip_password());
-  const int folder_fd = open_private_folder(folder_path);
-  if (folder_fd < 0) return false;
-  if (reader) extract_entries(reader.get(), folder_fd, folder_path, bounds);
+UnpackEnd unpack_zip(const QString &source, const QString &folder, const ExtractBounds &bounds) {
+  if (folder.size() < 2) return UnpackEnd::no_folder;
+  // Even what is no ZIP archive gets its (empty) folder, as unzip makes it.
+  const int folder_fd = open_private_folder(QDir::toNativeSeparators(folder));
+  if (folder_fd < 0) return UnpackEnd::no_folder;
   close(folder_fd);
-  return true;
+  return unpack_archive(source, ArchiveKind::zip, folder, bounds, zip_password());
+}
+
+bool unzip_folder(const QString &source, const QString &folder, const ExtractBounds &bounds) {
+  return unpack_zip(source, folder, bounds) != UnpackEnd::no_folder;
 }
 
 int gunzip_file(const char *source, const char *destination, const ExtractBounds &bounds) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "convert/archive_extract.h"
+#include "convert/archive_unpack.h"
 #include "convert/text_conversion.h"
 
 // Every page's text, in content-stream order, UTF-8, each page ended by a form feed.
@@ -21,6 +22,8 @@ TextConversion pdf_text(const QString &source, const QString &destination, const
 // it does not fit. False when the folder path is shorter than two characters or the
 // folder cannot be made ours; true otherwise, also for a damaged archive.
 bool unzip_folder(const QString &source, const QString &folder, const ExtractBounds &bounds = {});
+// The same, telling how unpacking ended (no_folder for the two cases unzip_folder is false).
+UnpackEnd unpack_zip(const QString &source, const QString &folder, const ExtractBounds &bounds);
 // The password tried for encrypted ZIP entries: CORVANE_ZIP_PASSWORD, or "QZVJ" when unset.
 QByteArray zip_password();
 // 1 when both files could be opened (the destination has then been written, data that

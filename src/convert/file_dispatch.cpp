@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "convert/builtin_converters.h"
+#include "convert/content_signatures.h"
 #include "convert/extraction_folders.h"
 #include "convert/helper_tools.h"
 #include "convert/reader_table.h"
@@ -22,8 +23,6 @@ namespace {
 
 constexpr int64_t progress_callback_size = 0xF00000;  // 15 MiB: below this the engine reports nothing
 constexpr int64_t smallest_scanned_size = 6;
-// Enough of a file's beginning to tell its kind.
-constexpr size_t content_probe_size = 4096;
 
 // Never reset, not even between jobs: folder names stay unique for the life of the process.
 std::atomic<int> zip_folder_counter{0};
@@ -41,16 +40,17 @@ bool any_row_takes(std::span<const ReaderRow> rows, const QString &kind) {
   return false;
 }
 
-// For a name no row takes: the first extension of the first row (among rows) whose content
-// test holds for the file's first bytes, else kind unchanged.
+// For a name no row takes and the engine has no way of its own for: the first extension of the
+// first row (among rows) whose content test holds for the file's first bytes, else kind unchanged.
 QString kind_by_content(const Item &item, std::span<const ReaderRow> rows, const QString &kind) {
-  if (any_row_takes(rows, kind)) return kind;
+  if (any_row_takes(rows, kind) || engine_takes_by_extension(("." + kind).toUtf8().constData())) return kind;
   bool wanted = false;
   for (const ReaderRow &row : rows) wanted = wanted || row.matches_content;
   if (!wanted || !QFileInfo(item.path).isFile()) return kind;
   FILE *file = fopen_utf8(item.path.toUtf8().constData(), "rb");
   if (!file) return kind;
-  unsigned char head[content_probe_size];
+  // Static: the head reaches as far as an ISO 9660 volume descriptor, too much for the stack.
+  static thread_local unsigned char head[kContentHeadSize];
   const size_t got = std::fread(head, 1, sizeof head, file);
   std::fclose(file);
   for (const ReaderRow &row : rows)
@@ -195,5 +195,6 @@ void process_file(Item &item, JobContext &job) {
   if (!item.inside_archive && job.count_file) job.count_file();
   job.say(QStringLiteral("Processing file: %1  (%2)").arg(elide_path(shown_path(item, job)), size_text(item.size)));
   if (item.size < smallest_scanned_size) return;
+  if (job.begin_item) job.begin_item(item);
   dispatch_item(item, job);
 }

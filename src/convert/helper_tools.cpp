@@ -3,6 +3,9 @@
 #include "app/logging.h"
 #include "convert/archive_extract.h"
 #include "convert/archive_reader.h"
+#include "convert/extraction_folders.h"
+#include "convert/file_dispatch.h"
+#include "convert/unar_unpack.h"
 #include "util/qt_files.h"
 
 #include <QDir>
@@ -82,23 +85,29 @@ bool bunzip2_file(const QString &source, const QString &destination, const Extra
   return unpack_to_one_file(source, destination, ArchiveKind::bzip2, bounds);
 }
 
-bool un7z_file(const QString &source, const QString &destination, const ExtractBounds &bounds) {
-  return unpack_to_one_file(source, destination, ArchiveKind::seven_zip, bounds);
-}
-
-bool unrar_folder(const QString &source, const QString &folder, const ExtractBounds &job_bounds) {
-  if (folder.size() < 2) return false;
-  ArchiveReader reader = open_archive(native(source), ArchiveKind::rar);
-  if (!reader) return false;
-  const int folder_fd = open_private_folder(native(folder));
-  if (folder_fd < 0) return false;
-  // Unpacking in process ends before this returns; the bound keeps a slow archive from
-  // holding the job longer than the helper program was waited for.
+UnpackEnd unpack_rar(const QString &source, const QString &folder, const ExtractBounds &job_bounds) {
+  if (folder.size() < 2) return UnpackEnd::no_folder;
+  // The bound keeps a slow archive from holding the job longer than the helper program was
+  // waited for; unar, when it runs, gets the same time again.
   ExtractBounds bounds = job_bounds;
   bounds.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kUnpackWaitMs);
-  extract_entries(reader.get(), folder_fd, native(folder), bounds);
-  close(folder_fd);
-  return true;
+  const UnpackEnd end = unpack_archive(source, ArchiveKind::rar, folder, bounds);
+  if (end != UnpackEnd::damaged) return end;
+  // libarchive could not read it to its end (it cannot decompress solid RAR 4): unar unpacks it
+  // again into a second folder, and every file it got whole or longer takes the place of ours.
+  const QString second = make_extraction_folder(true);
+  if (second.isEmpty()) return end;
+  const UnarOutcome unar = unpack_with_unar(
+      source, second, kUnpackWaitMs, [&job_bounds] { return job_bounds.ended(); }, job_bounds.budget);
+  merge_unpacked_trees(second, folder);
+  release_extraction_folder(second);
+  if (unar.complete) return UnpackEnd::complete;
+  return unar.cut ? UnpackEnd::cut : UnpackEnd::damaged;
+}
+
+bool unrar_folder(const QString &source, const QString &folder, const ExtractBounds &bounds) {
+  const UnpackEnd end = unpack_rar(source, folder, bounds);
+  return end != UnpackEnd::no_folder && end != UnpackEnd::not_this_kind;
 }
 
 bool office_to_text(const QString &source, const QString &destination) {

@@ -1,8 +1,9 @@
 #pragma once
 // Helper programs and the conversions that used to need them. The catdoc family runs
-// as programs; bzip2, 7z and RAR are read inside the program and keep these
-// operations' results.
+// as programs; bzip2 and RAR are read inside the program (RAR finished by unar where
+// libarchive stops) and keep these operations' results.
 #include "convert/archive_extract.h"
+#include "convert/archive_unpack.h"
 #include "convert/text_conversion.h"
 #include "platform/process_runner.h"
 
@@ -29,11 +30,13 @@ void runcmd(const QStringList &command);
 
 // The decompressed bytes of a bzip2 file; false (and no destination) when it is not one.
 bool bunzip2_file(const QString &source, const QString &destination, const ExtractBounds &bounds = {});
-// Every member's content, one after another; false (and no destination) when not a 7z archive.
-bool un7z_file(const QString &source, const QString &destination, const ExtractBounds &bounds = {});
 // Unpacks into folder (created for us alone); false when the folder path is shorter than
-// two characters, the source is not a RAR archive or the folder cannot be made ours.
+// two characters, the source is not a RAR archive or the folder cannot be made ours. What
+// libarchive cannot read to its end (solid RAR 4) is unpacked again with unar, whose files
+// replace ours where they are longer.
 bool unrar_folder(const QString &source, const QString &folder, const ExtractBounds &bounds = {});
+// The same, telling how unpacking ended.
+UnpackEnd unpack_rar(const QString &source, const QString &folder, const ExtractBounds &bounds);
 // Text of a .doc/.rtf (catdoc), .xls (xls2csv) or .ppt (catppt) as UTF-8 into destination;
 // false for an empty source, another extension or a missing tool.
 bool office_to_text(const QString &source, const QString &destination);

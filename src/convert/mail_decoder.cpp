@@ -8,6 +8,7 @@
 #include "engine/address_matcher.h"
 #include "engine/file_entry.h"
 #include "util/qt_files.h"
+#include "util/string_helpers.h"
 
 namespace {
 
@@ -16,12 +17,6 @@ constexpr qint64 kLargestMessage = 15728640;
 constexpr qsizetype kBodySearchStart = 6;
 constexpr qsizetype kShortestBody = 6;
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 int base64_value(QChar c) {
   const char16_t u = c.unicode();
@@ -80,8 +75,8 @@ QByteArray decode_quoted_printable(const QByteArray &bytes) {
       continue;
     }
     if (i + 2 < n) {
-      const int high = hex_value(bytes[i + 1]);
-      const int low = hex_value(bytes[i + 2]);
+      const int high = hex_digit_value(bytes[i + 1]);
+      const int low = hex_digit_value(bytes[i + 2]);
       if (high >= 0 && low >= 0) {
         out.append(static_cast<char>(high * 16 + low));
       } else {

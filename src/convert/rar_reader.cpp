@@ -4,6 +4,6 @@
 #include "convert/readers.h"
 
 ReadResult read_rar(Item &item, JobContext &job) {
-  unpack_and_walk(item, job, unrar_folder, true);
+  unpack_and_walk(item, job, unpack_rar, true);
   return ReadResult::done;
 }

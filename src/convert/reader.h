@@ -50,6 +50,8 @@ struct JobContext {
   // Walks a folder a container was unpacked into, dispatching each file in it as a member of
   // container (logical path container!/relative name, depth + 1, inside_archive true).
   std::function<void(const QString &folder, const Item &container)> walk_members;
+  // Called for every item before it is read; may give it an address sink context of its own.
+  std::function<void(Item &item)> begin_item;
   // Counts a file for the summary (files chosen directly or found in a chosen folder).
   std::function<void()> count_file;
   // Called with bytes read so far while a large file is scanned (the progress line).

@@ -23,17 +23,23 @@ void report_budget_cut(const JobContext &job, const QString &path) {
               .arg(size_text(job.budget->limit()), elide_path(path)));
 }
 
-void unpack_and_walk(Item &item, JobContext &job, folder_unpacker unpack, bool rar_counter) {
+void report_read_in_part(const JobContext &job, const Item &item) {
+  job.say(QStringLiteral("%1 was read only in part").arg(elide_path(shown_path(item, job))));
+}
+
+UnpackEnd unpack_and_walk(Item &item, JobContext &job, folder_unpacker unpack, bool rar_counter) {
   if (item.depth >= job.max_depth) {
     job.say(QStringLiteral("Archive nesting deeper than %1 levels, not unpacked: %2")
                 .arg(job.max_depth)
                 .arg(elide_path(item.path)));
-    return;
+    return UnpackEnd::cut;
   }
   const QString folder = make_extraction_folder(rar_counter);
-  if (folder.isEmpty()) return;
-  unpack(item.path, folder, job_bounds(job));
+  if (folder.isEmpty()) return UnpackEnd::cut;
+  const UnpackEnd end = unpack(item.path, folder, job_bounds(job));
   report_budget_cut(job, item.path);
-  if (job.walk_members) job.walk_members(folder, item);
+  if (end == UnpackEnd::damaged) report_read_in_part(job, item);
+  if (end != UnpackEnd::not_this_kind && job.walk_members) job.walk_members(folder, item);
   release_extraction_folder(folder);
+  return end;
 }

@@ -1,28 +1,56 @@
 // Which reader reads which kind of item, in the order they are tried. A converting reader
-// (gzip, 7z, bzip2, document text) hands its output to the rows after it: scan.pdf.gz becomes
-// scan.pdf and then scan.txt; a stage never feeds an earlier one.
+// (gzip, bzip2, the other compressed streams, document text) hands its output to the rows after
+// it: scan.pdf.gz becomes scan.pdf and then scan.txt, x.tar.xz becomes x.tar and then its
+// members; a stage never feeds an earlier one. The content tests name the kind of a file whose
+// extension no row takes (the first extension of the first row whose test holds).
 #include "convert/reader_table.h"
 
+#include "convert/content_signatures.h"
 #include "convert/readers.h"
+#include "convert/rtf_text.h"
 
 namespace {
+
+bool looks_like_mail(const unsigned char *head, size_t length) {
+  return looks_like_mail_headers(head, length) || looks_like_mbox(head, length);
+}
 
 constexpr const char *gzip_names[] = {"gz", "tgz"};
 constexpr const char *seven_zip_names[] = {"7z"};
 constexpr const char *bzip2_names[] = {"bz2", "tbz", "bz", "tbz2"};
-constexpr const char *document_names[] = {"pdf", "doc", "rtf", "xls", "ppt"};
+// A .doc whose body is RTF is the RTF row's; a Word binary passes on to the office row.
+constexpr const char *rtf_names[] = {"rtf", "doc"};
+constexpr const char *iwa_names[] = {"iwa"};
+constexpr const char *compressed_stream_names[] = {"xz", "txz", "lzma", "tlz", "lz", "zst", "zstd", "tzst", "lz4"};
+constexpr const char *pdf_names[] = {"pdf"};
+// What its content shows to be a compound document is read by catdoc.
+constexpr const char *office_names[] = {"doc", "xls", "ppt"};
 constexpr const char *zip_names[] = {"docx", "xlsx", "pptx", "pages", "key", "numbers", "odt", "ott", "zip"};
 constexpr const char *rar_names[] = {"rar"};
+constexpr const char *tar_names[] = {"tar"};
+constexpr const char *cpio_names[] = {"cpio"};
+constexpr const char *iso9660_names[] = {"iso"};
+constexpr const char *cab_names[] = {"cab"};
 constexpr const char *mail_names[] = {"eml", "emlx"};
+constexpr const char *outlook_names[] = {"msg"};
 
 const ReaderRow rows[] = {
-    {"gzip", gzip_names, nullptr, read_gzip},
-    {"7-Zip", seven_zip_names, nullptr, read_7z},
-    {"bzip2", bzip2_names, nullptr, read_bzip2},
-    {"document text", document_names, nullptr, read_document_text},
-    {"ZIP family", zip_names, nullptr, read_zip},
-    {"RAR", rar_names, nullptr, read_rar},
-    {"mail message", mail_names, nullptr, read_mail_message},
+    {"gzip", gzip_names, looks_like_gzip, read_gzip},
+    {"7-Zip", seven_zip_names, looks_like_7z, read_7z},
+    {"bzip2", bzip2_names, looks_like_bzip2, read_bzip2},
+    {"xz, lzma, lzip, zstd, lz4", compressed_stream_names, looks_like_compressed_stream, read_compressed_stream},
+    {"RTF", rtf_names, looks_like_rtf, read_rtf},
+    {"PDF", pdf_names, looks_like_pdf, read_document_text},
+    {"office document", office_names, looks_like_compound_document, read_document_text},
+    {"iWork archive", iwa_names, nullptr, read_iwa},
+    {"ZIP family", zip_names, looks_like_zip, read_zip},
+    {"RAR", rar_names, looks_like_rar, read_rar},
+    {"tar", tar_names, looks_like_tar, read_tar},
+    {"cpio", cpio_names, looks_like_cpio, read_cpio},
+    {"ISO 9660", iso9660_names, looks_like_iso9660, read_iso9660},
+    {"cab", cab_names, looks_like_cab, read_cab},
+    {"mail message", mail_names, looks_like_mail, read_mail_message},
+    {"Outlook message", outlook_names, nullptr, read_msg},
 };
 
 }  // namespace

@@ -4,6 +4,6 @@
 #include "convert/readers.h"
 
 ReadResult read_zip(Item &item, JobContext &job) {
-  unpack_and_walk(item, job, unzip_folder, false);
+  unpack_and_walk(item, job, unpack_zip, false);
   return ReadResult::done;
 }

@@ -34,6 +34,13 @@ bool is_skipped_extension(const char *path) {
   return false;
 }
 
+bool engine_takes_by_extension(const char *path) {
+  char extension[kExtensionBuffer];
+  file_extension(path, extension, sizeof extension);
+  return is_skipped_extension(path) || std::strcmp(extension, "olk14msgsource") == 0 ||
+         std::strcmp(extension, "msg") == 0;
+}
+
 int extract_emails_from_utf16_file(const char *path, email_callback callback, void *context) {
   char *text = read_utf16_file_as_utf8(path);
   if (!text) return 0;
@@ -53,7 +60,6 @@ int extract_emails_from_file(const char *path, email_callback callback, void *co
   char extension[kExtensionBuffer];
   file_extension(path, extension, sizeof extension);
   if (std::strcmp(extension, "olk14msgsource") == 0) return extract_emails_from_olk14(path, callback, context);
-  if (std::strcmp(extension, "msg") == 0) return extract_emails_from_msg(path, callback, context);
 
   FILE *file = fopen_utf8(path, "rb");
   if (!file) {

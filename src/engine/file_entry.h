@@ -7,13 +7,19 @@
 // True when the extension (after the last '.' of the whole path, <=15 bytes, lower-cased) is refused.
 bool is_skipped_extension(const char *path);
 
+// True when the extension alone decides how the engine takes the file: refused by the skip list,
+// or read in a way of its own (msg, olk14msgsource). Such a file is not worth a look at its
+// first bytes to tell its kind.
+bool engine_takes_by_extension(const char *path);
+
 int extract_emails_from_file(const char *path, email_callback callback, void *context,
                              progress_callback progress, const std::atomic<int> *stop_flag);
 
 // Kept sender/recipient header lines (lower case), malloc'ed; nullptr when unopenable or none kept.
 char *get_mail_header_lines(const char *path);
+// The same for a header held in memory (length bytes of text).
+char *get_mail_header_lines_from_text(const char *text, size_t length);
 
 int extract_emails_from_utf16_file(const char *path, email_callback callback, void *context);
 int extract_emails_from_olk14(const char *path, email_callback callback, void *context);
 char *olk14_header_text(const char *path);
-int extract_emails_from_msg(const char *path, email_callback callback, void *context);

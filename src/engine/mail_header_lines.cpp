@@ -24,11 +24,8 @@ bool begins_with_any(const char *line, const char *const *names, size_t count) {
   return false;
 }
 
-}  // namespace
-
-char *get_mail_header_lines(const char *path) {
-  FILE *file = fopen_utf8(path, "r");
-  if (!file) return nullptr;
+// The kept lines of the header that file begins with; the file is closed.
+char *header_lines_of(FILE *file) {
   auto *buffer = static_cast<char *>(std::calloc(kHeaderBuffer, 1));
   if (!buffer) {
     std::fclose(file);
@@ -74,4 +71,20 @@ char *get_mail_header_lines(const char *path) {
     return nullptr;
   }
   return buffer;
+}
+
+}  // namespace
+
+char *get_mail_header_lines(const char *path) {
+  FILE *file = fopen_utf8(path, "r");
+  if (!file) return nullptr;
+  return header_lines_of(file);
+}
+
+char *get_mail_header_lines_from_text(const char *text, size_t length) {
+  if (!text || length == 0) return nullptr;
+  // Read through a stream, so text and file give exactly the same lines.
+  FILE *file = fmemopen(const_cast<char *>(text), length, "r");
+  if (!file) return nullptr;
+  return header_lines_of(file);
 }

@@ -79,7 +79,7 @@ size_t AddressSet::append(std::string_view key, uint64_t hash, bool keep) {
   const size_t offset = arena_.size();
   const size_t end = (offset + kHeader + key.size() + kAlign - 1) / kAlign * kAlign;
   // A slot names its record with 32 bits; past that (tens of gigabytes of keys) nothing is added.
-  if (offset / kAlign + 1 > UINT32_MAX || key.size() > UINT32_MAX) return kAbsent;
+  if (offset / kAlign + 1 > UINT32_MAX || key.size() > UINT32_MAX || count_ >= UINT32_MAX) return kAbsent;
   if (slots_.size() / 2 < count_ + 1) {
     // A slot keeps the low 32 bits of the hash, which place it again on growth: no bigger table.
     const size_t wanted = table_size_for(count_ + 1);
@@ -89,6 +89,8 @@ size_t AddressSet::append(std::string_view key, uint64_t hash, bool keep) {
   arena_.resize(end, 0);
   const auto length = static_cast<uint32_t>(key.size());
   memcpy(arena_.data() + offset, &length, sizeof length);
+  const auto ordinal = static_cast<uint32_t>(count_);
+  memcpy(arena_.data() + offset + 8, &ordinal, sizeof ordinal);
   set_keep(offset, keep);
   memcpy(arena_.data() + offset + kHeader, key.data(), key.size());
   place(hash, static_cast<uint32_t>(offset / kAlign + 1));
@@ -104,13 +106,27 @@ bool AddressSet::add(std::string_view key, uint64_t hash) {
   return true;
 }
 
-void AddressSet::insert(std::string_view key, bool keep) {
+size_t AddressSet::insert(std::string_view key, bool keep) {
   const uint64_t hash = hash_of(key);
-  const size_t offset = find(key, hash);
-  if (offset == kAbsent)
-    append(key, hash, keep);
-  else
+  size_t offset = find(key, hash);
+  if (offset == kAbsent) {
+    offset = append(key, hash, keep);
+    if (offset == kAbsent) return kAbsent;
+  } else {
     set_keep(offset, keep);
+  }
+  return ordinal_at(offset);
+}
+
+uint32_t AddressSet::ordinal_at(size_t offset) const {
+  uint32_t ordinal = 0;
+  memcpy(&ordinal, arena_.data() + offset + 8, sizeof ordinal);
+  return ordinal;
+}
+
+size_t AddressSet::ordinal_of(std::string_view key, uint64_t hash) const {
+  const size_t offset = find(key, hash);
+  return offset == kAbsent ? kAbsent : ordinal_at(offset);
 }
 
 bool AddressSet::value(std::string_view key) const {

@@ -34,6 +34,8 @@ class AddressSet {
     size_t offset_;
   };
 
+  static constexpr size_t kAbsent = SIZE_MAX;
+
   AddressSet() = default;
   AddressSet(std::initializer_list<std::pair<std::string_view, bool>> entries);
 
@@ -50,8 +52,10 @@ class AddressSet {
   bool add(std::string_view key, uint64_t hash);
   // True when add(key) would change nothing: key is present with its keep flag set.
   bool holds(std::string_view key, uint64_t hash) const;
-  // Sets key's flag to keep, adding key when absent.
-  void insert(std::string_view key, bool keep);
+  // Sets key's flag to keep, adding key when absent. Its ordinal (kAbsent when it could not be added).
+  size_t insert(std::string_view key, bool keep);
+  // Keys are numbered 0, 1, 2, ... in the order they were first added: the ordinal of key, or kAbsent.
+  size_t ordinal_of(std::string_view key, uint64_t hash) const;
   bool contains(std::string_view key) const { return find(key, hash_of(key)) != kAbsent; }
   // Start loading what a lookup of hash reads: its first slot, and (once that slot is in the
   // cache) the record it names. Change nothing.
@@ -64,10 +68,9 @@ class AddressSet {
   const_iterator end() const { return {this, arena_.size()}; }
 
  private:
-  static constexpr size_t kAbsent = SIZE_MAX;
   // Records are aligned to this many bytes, so a slot can address a large arena with 32 bits.
   static constexpr size_t kAlign = 8;
-  static constexpr size_t kHeader = 8;  // uint32 length, keep byte, padding
+  static constexpr size_t kHeader = 12;  // uint32 length, keep byte, padding, uint32 ordinal
   struct Slot {
     uint32_t tag = 0;     // low half of the key's hash: growth re-places a slot without its key
     uint32_t record = 0;  // record offset / kAlign + 1; 0 = empty
@@ -85,6 +88,7 @@ class AddressSet {
   uint32_t length_at(size_t offset) const;
   void set_keep(size_t offset, bool keep) { arena_[offset + 4] = keep ? 1 : 0; }
   bool keep_at(size_t offset) const { return arena_[offset + 4] != 0; }
+  uint32_t ordinal_at(size_t offset) const;
 
   std::vector<char> arena_;
   std::vector<Slot> slots_;  // size 0 or a power of two

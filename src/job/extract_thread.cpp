@@ -1,23 +1,67 @@
 // The job itself: visit the inputs, collect the addresses, send the summary, write the output.
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "convert/extraction_folders.h"
 #include "convert/file_dispatch.h"
 #include "job/folder_walk.h"
 #include "job/job_context.h"
 #include "job/job_limits.h"
+#include "job/ordered_workers.h"
 #include "job/output_file.h"
 #include "job/private_folders.h"
 #include "sources/mail_store_locations.h"
 #include "util/qt_files.h"
 #include "util/text_format.h"
 
+
+JobContext ExtractThread::make_job_context(UnpackBudget &budget, std::atomic<int> &files) {
+  JobContext job;
+  job.stop = stop_request;
+  // Workers report at once: one line at a time reaches the window, whole.
+  job.status = [this](const QString &line) {
+    const std::lock_guard<std::mutex> hold(status_lock);
+    emit sig_status_update(line);
+  };
+  job.add = collect_sources ? add_address_with_source : add_address;
+  if (collect_sources)
+    job.begin_item = [](Item &item) {
+      auto *outer = static_cast<ItemSink *>(item.addresses);
+      if (outer && outer->tally) item.addresses = outer->tally->begin_item(item.logical_path);
+    };
+  job.budget = &budget;
+  job.work_folder = work_folder_path();
+  job.max_depth = max_archive_depth;
+  job.count_file = [&files] { files.fetch_add(1, std::memory_order_relaxed); };
+  job.status_by_logical_path = status_by_logical_path;
+  job.progress = [this, job](const Item &item, uint64_t bytes_read) {
+    const QString line = scan_progress_text(shown_path(item, job), item.size, bytes_read);
+    if (line.isEmpty()) return;
+    const std::lock_guard<std::mutex> hold(status_lock);
+    emit sig_status_update(line);
+  };
+  return job;
+}
+
 namespace {
+
+// A file the walk found or the user chose, read by one worker into a set of its own.
+struct ScanTask {
+  Item item;
+  bool chosen = false;  // chosen directly: its fragments of longer addresses are dropped
+};
+
+struct ScanResult {
+  AddressSet addresses;
+  std::unique_ptr<SourceTally> sources;  // instead of addresses when sources are kept
+};
 
 // Why an input is not read, or empty when it is a file or folder. The placeholder for
 // Outlook's profiles stands for folders added at the end and is not an input itself.
@@ -31,19 +75,75 @@ QString unreadable_input_text(const QString &path) {
   return {};
 }
 
+// A fresh private folder below parent (mkdtemp: never one that was there); empty when none.
+QString make_private_subfolder(const QString &parent) {
+  QByteArray name = QFile::encodeName(parent + QStringLiteral("/w-XXXXXX"));
+  return mkdtemp(name.data()) ? QFile::decodeName(name) : QString();
+}
+
+// One context per worker, each with its own work folder when there are several, so converted
+// files of one (or of another job's worker) never overwrite another's.
+std::vector<std::unique_ptr<JobContext>> worker_contexts(const JobContext &shared, int workers) {
+  std::vector<std::unique_ptr<JobContext>> contexts;
+  for (int i = 0; i < workers; ++i) {
+    auto job = std::make_unique<JobContext>(shared);
+    if (workers > 1 && !shared.work_folder.isEmpty()) job->work_folder = make_private_subfolder(shared.work_folder);
+    JobContext *self = job.get();
+    job->walk_members = [self](const QString &folder, const Item &container) {
+      walk_container_folder(folder, container, *self);
+    };
+    contexts.push_back(std::move(job));
+  }
+  return contexts;
+}
+
 }  // namespace
 
-JobContext ExtractThread::make_job_context(UnpackBudget &budget, std::atomic<int> &files) {
-  JobContext job;
-  job.stop = stop_request;
-  job.status = [this](const QString &line) { emit sig_status_update(line); };
-  job.add = add_address;
-  job.budget = &budget;
-  job.work_folder = work_folder_path();
-  job.max_depth = max_archive_depth;
-  job.count_file = [&files] { files.fetch_add(1, std::memory_order_relaxed); };
-  job.status_by_logical_path = status_by_logical_path;
-  return job;
+void ExtractThread::scan_inputs(AddressSet &job_set, JobSources &sources, const JobContext &shared) {
+  const bool tally = collect_sources;
+  const int worker_count = std::max(1, workers);
+  std::vector<std::unique_ptr<JobContext>> contexts = worker_contexts(shared, worker_count);
+  OrderedWorkers<ScanTask, ScanResult> pool(
+      worker_count, size_t(worker_count) * 4,
+      [&contexts, tally](ScanTask &task, int worker) {
+        ScanResult result;
+        JobContext &job = *contexts[size_t(worker)];
+        if (job.stopping()) return result;
+        if (tally) result.sources = std::make_unique<SourceTally>();
+        task.item.addresses = tally ? static_cast<void *>(result.sources->root()) : &result.addresses;
+        process_file(task.item, job);
+        AddressSet &found = tally ? result.sources->addresses : result.addresses;
+        if (task.chosen && !is_text_like_file(task.item.path.toUtf8().constData())) drop_embedded_addresses(found);
+        return result;
+      },
+      [&job_set, &sources](ScanResult &result) {
+        if (result.sources) {
+          sources.merge(job_set, *result.sources);
+          return;
+        }
+        for (const AddressSet::Entry entry : result.addresses)
+          if (entry.keep) job_set.insert(entry.key, true);
+      });
+
+  JobContext walker = shared;
+  // One for the whole job: a folder reached from two inputs, or twice through links, is walked once.
+  FolderWalk walk(walker, [&pool](Item &item) { pool.submit({item, false}); });
+  for (qsizetype i = 0; i < inputs.size(); ++i) {
+    if (walker.stopping()) break;
+    QString &entry = inputs[i];
+    if (const QString problem = unreadable_input_text(entry); !problem.isEmpty()) {
+      walker.say(problem);
+      continue;
+    }
+    if (QFileInfo(entry).isDir()) {
+      walk.walk(entry, chosen_folder_origin(entry, nullptr));
+      continue;
+    }
+    Item item;
+    item.path = entry;
+    pool.submit({item, true});
+  }
+  pool.finish();
 }
 
 void ExtractThread::run_job() {
@@ -51,7 +151,9 @@ void ExtractThread::run_job() {
   processed_files = 0;
 
   OutputFile out(output_path);
-  if (!out.open()) {
+  last_found.reset();
+  const bool opened = output_descriptor >= 0 ? out.open_descriptor(output_descriptor) : out.open();
+  if (!opened) {
     // Starting the job has checked the file just before; say so when it went away since.
     emit sig_status_update(output_write_error_text(output_path, out.error()));
     return;
@@ -65,40 +167,9 @@ void ExtractThread::run_job() {
                           ? unpack_budget_limit
                           : default_unpack_budget(QFile::encodeName(temp_folder_path()).constData()));
   std::atomic<int> files{0};
-  // The lambdas inside refer to the context by address: it must not move once made.
-  JobContext job = make_job_context(budget, files);
-  job.walk_members = [&job](const QString &folder, const Item &container) {
-    walk_container_folder(folder, container, job);
-  };
-  job.progress = [this, &job](const Item &item, uint64_t bytes_read) {
-    const QString line = scan_progress_text(shown_path(item, job), item.size, bytes_read);
-    if (!line.isEmpty()) emit sig_status_update(line);
-  };
   const double start = seconds_now();
-
-  // One for the whole job: a folder reached from two inputs, or twice through links, is walked once.
-  FolderWalk walk(job);
-  for (qsizetype i = 0; i < inputs.size(); ++i) {
-    if (job.stopping()) break;
-    QString &entry = inputs[i];
-    if (const QString problem = unreadable_input_text(entry); !problem.isEmpty()) {
-      job.say(problem);
-      continue;
-    }
-    if (QFileInfo(entry).isDir()) {
-      walk.walk(entry, &job_set);
-      continue;
-    }
-    AddressSet file_set;
-    Item item;
-    item.path = entry;
-    item.addresses = &file_set;
-    process_file(item, job);
-    entry = item.path;
-    if (!is_text_like_file(entry.toUtf8().constData())) drop_embedded_addresses(file_set);
-    for (const AddressSet::Entry entry : file_set)
-      if (entry.keep) job_set.insert(entry.key, true);
-  }
+  JobSources sources;
+  scan_inputs(job_set, sources, make_job_context(budget, files));
   processed_files = files.load();
 
   const double end = seconds_now();
@@ -107,21 +178,10 @@ void ExtractThread::run_job() {
                              .arg(processed_files)
                              .arg(QString::number(end - start, 'f', 1)));
 
-  bool ok = true;
-  if (!job_set.isEmpty()) {
-    QByteArray chunk = "Email\r\n";
-    for (const AddressSet::Entry entry : job_set) {
-      chunk.append(entry.key.data(), qsizetype(entry.key.size()));
-      chunk += "\r\n";
-      if (chunk.size() >= (1 << 16)) {
-        ok = ok && out.write(chunk);
-        chunk.clear();
-      }
-    }
-    ok = ok && out.write(chunk);
-  }
-  ok = out.close() && ok;
+  QString reason;
+  const bool ok = write_address_list(out, job_set, &reason);
   output_ok = ok;
   // After the summary, so the window's status line ends on the failure rather than on a count.
-  if (!ok) emit sig_status_update(output_write_error_text(output_path, out.error()));
+  if (!ok) emit sig_status_update(output_write_error_text(output_path, reason));
+  if (collect_sources) last_found = std::make_shared<const FoundSources>(FoundSources{std::move(job_set), std::move(sources)});
 }

@@ -150,7 +150,9 @@ size_t FolderWalk::FolderIdHash::operator()(const FolderId &id) const {
   return std::hash<uint64_t>()(uint64_t(id.device) * 0x9E3779B97F4A7C15ull ^ uint64_t(id.inode));
 }
 
-FolderWalk::FolderWalk(JobContext &job_) : job(job_) {}
+FolderWalk::FolderWalk(JobContext &job_, file_visitor visit_) : job(job_), visit(std::move(visit_)) {
+  if (!visit) visit = [this](Item &item) { process_file(item, job); };
+}
 
 QString FolderWalk::path_for(const QString &folder, const QByteArray &name, const QString &shown_name) {
   if (name_is_text(name)) return path_in(folder, shown_name);
@@ -177,13 +179,7 @@ void FolderWalk::walk(QString &folder, const Item &origin) {
   walk_folder(folder, folder, origin);
 }
 
-void FolderWalk::walk(QString &folder, void *addresses) {
-  Item origin;
-  origin.logical_path = QDir::toNativeSeparators(folder);
-  while (origin.logical_path.size() > 1 && origin.logical_path.endsWith(QLatin1Char('/'))) origin.logical_path.chop(1);
-  origin.addresses = addresses;
-  walk(folder, origin);
-}
+void FolderWalk::walk(QString &folder, void *addresses) { walk(folder, chosen_folder_origin(folder, addresses)); }
 
 void FolderWalk::walk_folder(const QString &folder, const QString &shown, const Item &origin) {
   if (job.stopping() || is_excluded_folder(shown)) return;
@@ -219,7 +215,7 @@ void FolderWalk::walk_folder(const QString &folder, const QString &shown, const 
       continue;
     }
     if (dbg_mode) write_debug_log(QStringLiteral("[FILE] %1").arg(item.path));
-    process_file(item, job);
+    visit(item);
   }
 
   for (const FolderEntry &entry : entries) {
@@ -239,6 +235,18 @@ void FolderWalk::walk_folder(const QString &folder, const QString &shown, const 
 }
 
 void walkFolder(QString &folder, const Item &origin, JobContext &job) { FolderWalk(job).walk(folder, origin); }
+
+void walkFolder(QString &folder, const Item &origin, JobContext &job, const file_visitor &visit) {
+  FolderWalk(job, visit).walk(folder, origin);
+}
+
+Item chosen_folder_origin(const QString &folder, void *addresses) {
+  Item origin;
+  origin.logical_path = QDir::toNativeSeparators(folder);
+  while (origin.logical_path.size() > 1 && origin.logical_path.endsWith(QLatin1Char('/'))) origin.logical_path.chop(1);
+  origin.addresses = addresses;
+  return origin;
+}
 
 void walkFolder(QString &folder, void *addresses, JobContext &job) { FolderWalk(job).walk(folder, addresses); }
 

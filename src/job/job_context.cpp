@@ -1,5 +1,6 @@
 #include "job/job_context.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -46,6 +47,8 @@ QString scan_progress_text(const QString &shown_path, int64_t size, uint64_t byt
   return QStringLiteral("Processing file: %1  (%2% of %3)")
       .arg(elide_path(shown_path), QString::number(percent, 'f', 1), size_text(size));
 }
+
+int default_worker_count() { return std::max(1, QThread::idealThreadCount()); }
 
 ExtractThread::ExtractThread(QStringList inputs_, QString output_path_)
     : QThread(nullptr), inputs(std::move(inputs_)), output_path(std::move(output_path_)) {}

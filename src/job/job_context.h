@@ -4,13 +4,19 @@
 #include <QStringList>
 #include <QThread>
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <cstdint>
 
 #include "convert/reader.h"
 #include "job/address_set.h"
+#include "job/address_sources.h"
 
 // 0 = run, 1 = stop requested. Written by the UI thread, polled by the job.
 extern std::atomic<int> stop_flag;
+
+// One worker per processor core.
+int default_worker_count();
 
 class ExtractThread : public QThread {
   Q_OBJECT
@@ -27,12 +33,20 @@ class ExtractThread : public QThread {
   int64_t unpack_budget_limit = 0;
   // Status lines name files inside containers by logical path (the command-line tool's choice).
   bool status_by_logical_path = false;
+  // Files converted and scanned at once; the output is the same for any number.
+  int workers = default_worker_count();
+  // Keep where each address came from, for sources_report().
+  bool collect_sources = false;
 
   // The whole job on the calling thread; run() calls it. Front ends without an
   // event loop (and tests) call it directly.
   void run_job();
   // True once the output file has been written completely and closed.
   bool output_written() const { return output_ok; }
+  // When an open descriptor (standard output, say) is to receive the output instead of output_path.
+  int output_descriptor = -1;
+  // What the last run found with its sources (collect_sources set), or null.
+  std::shared_ptr<const FoundSources> found_sources() const { return last_found; }
 
  signals:
   void sig_status_update(QString txt);
@@ -41,8 +55,12 @@ class ExtractThread : public QThread {
   void run() override;
 
  private:
-  // Everything but the parts that refer back to the context itself (walk, progress).
+  std::shared_ptr<const FoundSources> last_found;
+  // What every worker's context shares; each worker adds its own work folder and walk.
   JobContext make_job_context(UnpackBudget &budget, std::atomic<int> &files);
+  // Collects the addresses of every input into job_set, on workers, in the inputs' order.
+  void scan_inputs(AddressSet &job_set, JobSources &sources, const JobContext &shared);
+  std::mutex status_lock;
   bool output_ok = false;
 };
 

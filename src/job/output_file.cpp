@@ -13,6 +13,12 @@
 
 #include "util/file_io.h"
 
+namespace {
+
+constexpr char header_line[] = "Email\r\n";
+
+}  // namespace
+
 bool output_may_be_replaced(const QString &path) {
   struct stat st {};
   const QByteArray native = QFile::encodeName(path);
@@ -42,7 +48,7 @@ bool output_is_an_input(const QString &path, const QStringList &inputs) {
 OutputFile::OutputFile(QString path_) : path(std::move(path_)) {}
 
 OutputFile::~OutputFile() {
-  if (fd >= 0) ::close(fd);
+  if (fd >= 0 && owned) ::close(fd);
 }
 
 void OutputFile::fail(int error_number) {
@@ -63,7 +69,6 @@ bool OutputFile::open() {
     // O_EXCL: never through something that appeared in the meantime, a link included.
     fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   } else {
-    // A pipe without a reader is refused rather than waited on for ever.
     fd = ::open(native.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
       const int flags = fcntl(fd, F_GETFL);
@@ -71,6 +76,12 @@ bool OutputFile::open() {
     }
   }
   if (fd < 0) fail(errno);
+  return fd >= 0;
+}
+
+bool OutputFile::open_descriptor(int descriptor) {
+  fd = descriptor;
+  owned = false;
   return fd >= 0;
 }
 
@@ -85,10 +96,53 @@ bool OutputFile::close() {
   if (fd < 0) return false;
   errno = 0;
   // Some file systems (NFS) tell of a full disk only when the file is closed.
-  const int closed = ::close(fd);
+  const int closed = owned ? ::close(fd) : 0;
   fd = -1;
   if (closed != 0 && !failed) fail(errno);
   return !failed;
+}
+
+bool write_address_list(OutputFile &out, const AddressSet &set, QString *reason) {
+  bool ok = true;
+  bool any = false;
+  QByteArray chunk;
+  for (const AddressSet::Entry entry : set) {
+    if (!entry.keep) continue;
+    if (!any) chunk = header_line;
+    any = true;
+    chunk.append(entry.key.data(), qsizetype(entry.key.size()));
+    chunk += "\r\n";
+    if (chunk.size() >= (1 << 16)) {
+      ok = ok && out.write(chunk);
+      chunk.clear();
+    }
+  }
+  ok = ok && out.write(chunk);
+  ok = out.close() && ok;
+  if (reason) *reason = out.error();
+  return ok;
+}
+
+bool merge_output_files(const QStringList &inputs, AddressSet &all, QString *error) {
+  for (const QString &input : inputs) {
+    QFile file(input);
+    if (!file.open(QIODevice::ReadOnly)) {
+      if (error) *error = QStringLiteral("%1: %2").arg(input, file.errorString());
+      return false;
+    }
+    QByteArray line = file.readLine();
+    if (line.isEmpty() && file.atEnd()) continue;  // a job that found nothing writes 0 bytes
+    if (line != header_line) {
+      if (error) *error = QStringLiteral("%1 is not an output file (it does not begin with \"Email\")").arg(input);
+      return false;
+    }
+    while (!(line = file.readLine()).isEmpty()) {
+      if (line.endsWith("\r\n")) line.chop(2);
+      else if (line.endsWith('\n')) line.chop(1);
+      if (!line.isEmpty()) all.add(std::string_view(line.constData(), size_t(line.size())));
+    }
+  }
+  return true;
 }
 
 QString output_write_error_text(const QString &path, const QString &reason) {

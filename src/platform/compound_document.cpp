@@ -1,313 +1,362 @@
 #include "platform/compound_document.h"
 
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-stdio.h>
-#include <gsf/gsf-input.h>
-#include <gsf/gsf-utils.h>
+#include <QString>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
-#include <mutex>
-#include <utility>
-#include <vector>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "util/file_io.h"
-
+// The format is read here rather than through a general library: the one at hand built each
+// storage's child list by sorted insertion into a linked list and walked that list for every
+// lookup, so a storage of 20,000 entries cost hundreds of millions of steps, and it followed the
+// directory tree by recursion, one stack frame per link.
 namespace compound {
 namespace {
 
 const unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-
-bool has_signature(FILE *f) {
-  unsigned char head[sizeof kSignature] = {};
-  return std::fread(head, 1, sizeof head, f) == sizeof head && std::memcmp(head, kSignature, sizeof head) == 0;
-}
-
-void ignore_log_message(const gchar *, GLogLevelFlags, const gchar *, gpointer) {}
-
-// The generic child lookup of libgsf logs in GLib's default domain; only its own message is dropped.
-void drop_child_lookup_message(const gchar *domain, GLogLevelFlags level, const gchar *message,
-                               gpointer data) {
-  if (message && g_str_has_prefix(message, "Unable to get child[")) return;
-  g_log_default_handler(domain, level, message, data);
-}
-
-// libgsf reports damaged documents through GLib's log (critical warnings) before it
-// returns its error; a damaged file on the user's disk is not worth a console line.
-void init_library_once() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    gsf_init();
-    const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_RECURSION);
-    g_log_set_handler("libgsf:msole", levels, ignore_log_message, nullptr);
-    g_log_set_handler("libgsf", levels, ignore_log_message, nullptr);
-    g_log_set_handler(nullptr, G_LOG_LEVEL_WARNING, drop_child_lookup_message, nullptr);
-  });
-}
-
-struct InputRef {
-  GsfInput *input = nullptr;
-  explicit InputRef(GsfInput *in) : input(in) {}
-  ~InputRef() {
-    if (input) g_object_unref(input);
-  }
-  InputRef(const InputRef &) = delete;
-  InputRef &operator=(const InputRef &) = delete;
-  GsfInput *release() {
-    GsfInput *in = input;
-    input = nullptr;
-    return in;
-  }
-};
-
-// libgsf builds its directory tree recursively, one stack frame per level of the tree (children and
-// siblings alike). A hostile document whose tree runs thousands of levels deep would exhaust the
-// stack before libgsf could refuse it, so such documents are refused here. Real messages, even
-// with a sibling list that a writer left unbalanced, stay far below this.
-constexpr uint32_t kDeepestDirectoryTree = 2048;
-constexpr uint32_t kNoEntry = 0xFFFFFFFF;
 constexpr size_t kHeaderSize = 512;
-constexpr size_t kDirectoryEntrySize = 128;
+constexpr size_t kEntrySize = 128;
 constexpr size_t kHeaderFatSlots = 109;
+constexpr uint32_t kNoEntry = 0xFFFFFFFF;
+// Sector numbers from here on are markers (free, end of chain, table sectors), not sectors.
+constexpr uint32_t kLargestSector = 0xFFFFFFFA;
 
+enum EntryType : uint8_t { kUnused = 0, kStorage = 1, kStream = 2, kRoot = 5 };
+
+// A directory larger than this is read only this far (32 MiB of entries); no message holds as many.
+constexpr uint32_t kMostEntries = 1u << 18;
+
+uint16_t le16(const unsigned char *p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t le32(const unsigned char *p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
+uint64_t le64(const unsigned char *p) { return uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32; }
 
-// Reads the directory the way the format lays it out (header, sector table, directory chain) and
-// checks that it is a tree no deeper than the bound. Every loop is bounded by the file's sector count.
-class DirectoryCheck {
- public:
-  DirectoryCheck(FILE *file, uint64_t file_size) : file_(file), file_size_(file_size) {}
-
-  bool is_shallow_tree() {
-    unsigned char header[kHeaderSize];
-    if (!read_at(0, header, sizeof header)) return false;
-    const unsigned shift = header[0x1E] | header[0x1F] << 8;
-    if (shift < 7 || shift > 16) return false;
-    sector_size_ = uint64_t(1) << shift;
-    sectors_ = file_size_ > sector_size_ ? (file_size_ - sector_size_) / sector_size_ : 0;
-    if (!load_fat_sectors(header)) return false;
-    const std::vector<unsigned char> directory = read_directory(le32(header + 0x30));
-    return tree_depth_within_bound(directory);
-  }
-
- private:
-  bool read_at(uint64_t offset, void *buffer, size_t count) {
-    return fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(buffer, 1, count, file_) == count;
-  }
-
-  bool load_fat_sectors(const unsigned char *header) {
-    const uint64_t wanted = std::min<uint64_t>(le32(header + 0x2C), sectors_);
-    for (size_t i = 0; i < kHeaderFatSlots && fat_sectors_.size() < wanted; ++i) {
-      fat_sectors_.push_back(le32(header + 0x4C + 4 * i));
-    }
-    const size_t per_sector = sector_size_ / 4;
-    std::vector<unsigned char> sector(sector_size_);
-    uint32_t next = le32(header + 0x44);
-    for (uint64_t hops = 0; fat_sectors_.size() < wanted && next < sectors_ && hops < sectors_; ++hops) {
-      if (!read_at((uint64_t(next) + 1) * sector_size_, sector.data(), sector.size())) return false;
-      for (size_t i = 0; i + 1 < per_sector && fat_sectors_.size() < wanted; ++i) {
-        fat_sectors_.push_back(le32(&sector[4 * i]));
-      }
-      next = le32(&sector[4 * (per_sector - 1)]);
-    }
-    return true;
-  }
-
-  // The next sector of a chain, or kNoEntry where the chain ends or leaves the file.
-  uint32_t next_sector(uint32_t sector) {
-    const uint64_t per_sector = sector_size_ / 4;
-    const uint64_t slot = sector / per_sector;
-    if (slot >= fat_sectors_.size() || fat_sectors_[slot] >= sectors_) return kNoEntry;
-    unsigned char value[4];
-    if (!read_at((uint64_t(fat_sectors_[slot]) + 1) * sector_size_ + (sector % per_sector) * 4, value, 4)) {
-      return kNoEntry;
-    }
-    return le32(value);
-  }
-
-  std::vector<unsigned char> read_directory(uint32_t sector) {
-    std::vector<unsigned char> directory;
-    for (uint64_t hops = 0; sector < sectors_ && hops < sectors_; ++hops) {
-      const size_t at = directory.size();
-      directory.resize(at + sector_size_);
-      if (!read_at((uint64_t(sector) + 1) * sector_size_, &directory[at], sector_size_)) {
-        directory.resize(at);
-        break;
-      }
-      sector = next_sector(sector);
-    }
-    return directory;
-  }
-
-  static bool tree_depth_within_bound(const std::vector<unsigned char> &directory) {
-    const size_t entries = directory.size() / kDirectoryEntrySize;
-    if (entries == 0) return false;
-    std::vector<bool> seen(entries, false);
-    std::vector<std::pair<uint32_t, uint32_t>> pending = {{0, 1}};  // entry, depth
-    seen[0] = true;
-    while (!pending.empty()) {
-      const auto [entry, depth] = pending.back();
-      pending.pop_back();
-      const unsigned char *e = &directory[size_t(entry) * kDirectoryEntrySize];
-      for (const size_t link_at : {0x44, 0x48, 0x4C}) {  // left sibling, right sibling, child
-        const uint32_t link = le32(e + link_at);
-        if (link == kNoEntry || link >= entries) continue;
-        if (seen[link] || depth + 1 > kDeepestDirectoryTree) return false;
-        seen[link] = true;
-        pending.push_back({link, depth + 1});
-      }
-    }
-    return true;
-  }
-
-  FILE *file_;
-  uint64_t file_size_;
-  uint64_t sector_size_ = 0;
-  uint64_t sectors_ = 0;
-  std::vector<uint32_t> fat_sectors_;
-};
-
-// A compound document whose directory libgsf can build without risk to the stack.
-bool is_openable_compound_document(const char *path) {
-  FILE *f = fopen_utf8(path, "rb");
-  if (!f) return false;
-  bool ok = has_signature(f);
-  if (ok) {
-    ok = fseeko(f, 0, SEEK_END) == 0;
-    const off_t size = ok ? ftello(f) : -1;
-    ok = size > 0 && DirectoryCheck(f, static_cast<uint64_t>(size)).is_shallow_tree();
-  }
-  std::fclose(f);
-  return ok;
-}
-
-bool is_storage(GsfInput *child) {
-  return GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0;
-}
-
-// Compound-file names are compared without regard to case; libgsf compares them exactly.
-bool same_name(const char *a, const char *b) {
-  gchar *fa = g_utf8_casefold(a, -1);
-  gchar *fb = g_utf8_casefold(b, -1);
-  const bool same = fa && fb && std::strcmp(fa, fb) == 0;
-  g_free(fa);
-  g_free(fb);
-  return same;
-}
+std::string fold(const std::string &name) { return QString::fromUtf8(name).toCaseFolded().toUtf8().toStdString(); }
 
 }  // namespace
 
-struct Storage::Impl {
-  GsfInfile *infile = nullptr;
-  ~Impl() {
-    if (infile) g_object_unref(infile);
+// The open file, its allocation tables and its directory, shared by every storage and stream.
+class Document {
+ public:
+  static std::shared_ptr<Document> open(const char *path);
+  ~Document() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  // Child with the name, or nullptr; the caller owns the reference.
-  GsfInput *child_named(const char *name) const {
-    if (!name) return nullptr;
-    const int n = gsf_infile_num_children(infile);
-    for (int i = 0; i < n; ++i) {
-      const char *child_name = gsf_infile_name_by_index(infile, i);
-      if (child_name && same_name(child_name, name)) return gsf_infile_child_by_index(infile, i);
-    }
-    return nullptr;
+  Document(const Document &) = delete;
+  Document &operator=(const Document &) = delete;
+
+  bool is_entry(uint32_t id) const { return id < entry_count_; }
+  uint8_t type(uint32_t id) const { return entry(id)[0x42]; }
+  uint32_t start(uint32_t id) const { return le32(entry(id) + 0x74); }
+  uint64_t size(uint32_t id) const {
+    // Version 3 documents leave the high half undefined.
+    return major_version_ == 3 ? le32(entry(id) + 0x78) : le64(entry(id) + 0x78);
   }
+  std::string name(uint32_t id) const;
+  Element element(uint32_t id) const {
+    const bool storage = type(id) == kStorage;
+    return {name(id), storage ? ElementKind::storage : ElementKind::stream, storage ? 0 : size(id), id};
+  }
+  // The storage's elements, found by one walk of its tree the first time it is asked for.
+  const std::vector<uint32_t> &children(uint32_t storage);
+
+  // A stream's data lives in the mini stream when it is smaller than the cutoff.
+  bool in_mini_stream(uint32_t id) const { return id != 0 && size(id) < mini_cutoff_; }
+  size_t unit(bool mini) const { return mini ? mini_sector_size_ : sector_size_; }
+  // The sectors of the chain from start, at most `most`; it ends early where the chain ends,
+  // leaves the file or comes back to a sector it has passed.
+  std::vector<uint32_t> chain(uint32_t start, uint64_t most, bool mini);
+  // Reads from within one sector (a regular or mini one); the bytes read.
+  size_t read_sector(uint32_t sector, bool mini, size_t offset, void *buffer, size_t count) const;
+
+ private:
+  Document() = default;
+  const unsigned char *entry(uint32_t id) const { return &directory_[size_t(id) * kEntrySize]; }
+  size_t read_at(uint64_t offset, void *buffer, size_t count) const;
+  bool read_header(const unsigned char *header);
+  void load_fat(const unsigned char *header);
+  std::vector<uint32_t> load_table(uint32_t start, size_t most_entries);
+
+  int fd_ = -1;
+  uint64_t file_size_ = 0;
+  unsigned major_version_ = 3;
+  unsigned sector_shift_ = 9;
+  size_t sector_size_ = 512;
+  size_t mini_sector_size_ = 64;
+  uint64_t mini_cutoff_ = 4096;
+  uint64_t sectors_ = 0;  // sectors the file holds, a partial last one included
+  std::vector<uint32_t> fat_;
+  std::vector<uint32_t> mini_fat_;
+  // Marks of the sectors a chain has passed, stamped with the walk's number so none is cleared.
+  std::vector<uint32_t> fat_marks_, mini_fat_marks_;
+  uint32_t walk_ = 0;
+  std::vector<uint32_t> mini_stream_;  // the regular sectors that hold the mini stream
+  std::vector<unsigned char> directory_;
+  uint32_t entry_count_ = 0;
+  // Entries already placed in some storage: a link to one again (a loop, a shared subtree) is cut.
+  std::vector<bool> placed_;
+  std::unordered_map<uint32_t, std::vector<uint32_t>> children_;
 };
 
-struct Stream::Impl {
-  GsfInput *input = nullptr;
-  ~Impl() {
-    if (input) g_object_unref(input);
-  }
-};
-
-bool is_compound_document(const char *path) {
-  if (!path || !*path) return false;
-  FILE *f = fopen_utf8(path, "rb");
-  if (!f) return false;
-  const bool ok = has_signature(f);
-  std::fclose(f);
-  return ok;
-}
-
-Storage::Storage(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Storage::~Storage() = default;
-
-std::unique_ptr<Storage> Storage::open_root(const char *path) {
-  if (!path || !*path || !is_openable_compound_document(path)) return nullptr;
-  init_library_once();
-  GError *error = nullptr;
-  InputRef source(gsf_input_stdio_new(path, &error));
-  if (error) g_error_free(error);
-  if (!source.input) return nullptr;
-  error = nullptr;
-  GsfInfile *infile = gsf_infile_msole_new(source.input, &error);
-  if (error) g_error_free(error);
-  if (!infile) return nullptr;
-  auto impl = std::make_unique<Impl>();
-  impl->infile = infile;
-  return std::make_unique<Storage>(std::move(impl));
-}
-
-std::vector<Element> Storage::elements() const {
-  std::vector<Element> result;
-  const int n = gsf_infile_num_children(impl_->infile);
-  for (int i = 0; i < n; ++i) {
-    const char *name = gsf_infile_name_by_index(impl_->infile, i);
-    InputRef child(gsf_infile_child_by_index(impl_->infile, i));
-    if (!name || !child.input) continue;
-    if (is_storage(child.input)) {
-      result.push_back({name, ElementKind::storage, 0});
-    } else {
-      const gsf_off_t size = gsf_input_size(child.input);
-      result.push_back({name, ElementKind::stream, size > 0 ? static_cast<uint64_t>(size) : 0});
-    }
-  }
-  return result;
-}
-
-std::unique_ptr<Storage> Storage::open_storage(const char *name) const {
-  InputRef child(impl_->child_named(name));
-  if (!child.input || !is_storage(child.input)) return nullptr;
-  auto impl = std::make_unique<Impl>();
-  impl->infile = GSF_INFILE(child.release());
-  return std::make_unique<Storage>(std::move(impl));
-}
-
-std::unique_ptr<Stream> Storage::open_stream(const char *name) const {
-  InputRef child(impl_->child_named(name));
-  if (!child.input || is_storage(child.input)) return nullptr;
-  auto impl = std::make_unique<Stream::Impl>();
-  impl->input = child.release();
-  return std::make_unique<Stream>(std::move(impl));
-}
-
-Stream::Stream(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Stream::~Stream() = default;
-
-uint64_t Stream::size() const {
-  const gsf_off_t size = gsf_input_size(impl_->input);
-  return size > 0 ? static_cast<uint64_t>(size) : 0;
-}
-
-size_t Stream::read(void *buffer, size_t count) {
-  if (!buffer) return 0;
-  // In pieces, so that a broken sector chain still yields the bytes before the break.
-  constexpr size_t kPiece = 4096;
+size_t Document::read_at(uint64_t offset, void *buffer, size_t count) const {
   auto *out = static_cast<unsigned char *>(buffer);
   size_t done = 0;
   while (done < count) {
-    const gsf_off_t remaining = gsf_input_remaining(impl_->input);
-    if (remaining <= 0) break;
-    const size_t want =
-        std::min({count - done, kPiece, static_cast<size_t>(std::min<gsf_off_t>(remaining, kPiece))});
-    if (!gsf_input_read(impl_->input, want, out + done)) break;
-    done += want;
+    const ssize_t got = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+bool Document::read_header(const unsigned char *header) {
+  if (std::memcmp(header, kSignature, sizeof kSignature) != 0) return false;
+  major_version_ = le16(header + 0x1A);
+  sector_shift_ = le16(header + 0x1E);
+  const unsigned mini_shift = le16(header + 0x20);
+  if (sector_shift_ < 7 || sector_shift_ > 16 || mini_shift < 2 || mini_shift > sector_shift_) return false;
+  sector_size_ = size_t(1) << sector_shift_;
+  mini_sector_size_ = size_t(1) << mini_shift;
+  mini_cutoff_ = le32(header + 0x38);
+  sectors_ = file_size_ > sector_size_ ? (file_size_ - sector_size_ + sector_size_ - 1) / sector_size_ : 0;
+  // Sector numbers are 32 bits: a larger file's tail cannot be reached anyway.
+  sectors_ = std::min<uint64_t>(sectors_, kLargestSector);
+  return sectors_ > 0;
+}
+
+void Document::load_fat(const unsigned char *header) {
+  const size_t per_sector = sector_size_ / 4;
+  // Only entries for sectors the file holds matter; a header that states more tables is cut there.
+  const uint64_t needed = (sectors_ + per_sector - 1) / per_sector;
+  const uint64_t stated = std::min<uint64_t>(le32(header + 0x2C), needed);
+  std::vector<uint32_t> table_sectors;
+  for (size_t i = 0; i < kHeaderFatSlots && table_sectors.size() < stated; ++i) {
+    table_sectors.push_back(le32(header + 0x4C + 4 * i));
+  }
+  std::vector<unsigned char> sector(sector_size_);
+  uint32_t next = le32(header + 0x44);
+  for (uint64_t hops = 0; table_sectors.size() < stated && next < sectors_ && hops < sectors_; ++hops) {
+    if (read_at((uint64_t(next) + 1) * sector_size_, sector.data(), sector_size_) != sector_size_) break;
+    for (size_t i = 0; i + 1 < per_sector && table_sectors.size() < stated; ++i) {
+      table_sectors.push_back(le32(&sector[4 * i]));
+    }
+    next = le32(&sector[4 * (per_sector - 1)]);
+  }
+  fat_.assign(static_cast<size_t>(sectors_), kNoEntry);
+  for (size_t t = 0; t < table_sectors.size(); ++t) {
+    if (table_sectors[t] >= sectors_) continue;
+    const size_t got = read_at((uint64_t(table_sectors[t]) + 1) * sector_size_, sector.data(), sector_size_);
+    for (size_t i = 0; i < got / 4 && t * per_sector + i < fat_.size(); ++i) {
+      fat_[t * per_sector + i] = le32(&sector[4 * i]);
+    }
+  }
+  fat_marks_.assign(fat_.size(), 0);
+}
+
+std::vector<uint32_t> Document::chain(uint32_t start, uint64_t most, bool mini) {
+  const std::vector<uint32_t> &table = mini ? mini_fat_ : fat_;
+  std::vector<uint32_t> &marks = mini ? mini_fat_marks_ : fat_marks_;
+  if (++walk_ == 0) {  // the stamps came round: clear them once
+    std::fill(fat_marks_.begin(), fat_marks_.end(), 0);
+    std::fill(mini_fat_marks_.begin(), mini_fat_marks_.end(), 0);
+    walk_ = 1;
+  }
+  std::vector<uint32_t> sectors;
+  for (uint32_t at = start; at < table.size() && sectors.size() < most && marks[at] != walk_; at = table[at]) {
+    marks[at] = walk_;
+    sectors.push_back(at);
+  }
+  return sectors;
+}
+
+// The mini allocation table: the sectors of its chain read one after another, most_entries at most.
+std::vector<uint32_t> Document::load_table(uint32_t start, size_t most_entries) {
+  const size_t per_sector = sector_size_ / 4;
+  std::vector<uint32_t> table;
+  std::vector<unsigned char> sector(sector_size_);
+  for (uint32_t at : chain(start, (most_entries + per_sector - 1) / per_sector, false)) {
+    const size_t got = read_at((uint64_t(at) + 1) * sector_size_, sector.data(), sector_size_);
+    for (size_t i = 0; i < got / 4 && table.size() < most_entries; ++i) table.push_back(le32(&sector[4 * i]));
+    if (got < sector_size_) break;
+  }
+  return table;
+}
+
+std::shared_ptr<Document> Document::open(const char *path) {
+  if (!path || !*path) return nullptr;
+  std::shared_ptr<Document> doc(new Document());
+  doc->fd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat info {};
+  // Only regular files: a pipe or a device could block or never end.
+  if (doc->fd_ < 0 || fstat(doc->fd_, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+  doc->file_size_ = static_cast<uint64_t>(info.st_size);
+  unsigned char header[kHeaderSize];
+  if (doc->read_at(0, header, sizeof header) != sizeof header || !doc->read_header(header)) return nullptr;
+  doc->load_fat(header);
+
+  const uint64_t per_sector = doc->sector_size_ / kEntrySize;
+  for (uint32_t at : doc->chain(le32(header + 0x30), (kMostEntries + per_sector - 1) / per_sector, false)) {
+    const size_t have = doc->directory_.size();
+    doc->directory_.resize(have + doc->sector_size_);
+    const size_t got = doc->read_at((uint64_t(at) + 1) * doc->sector_size_, &doc->directory_[have], doc->sector_size_);
+    doc->directory_.resize(have + got / kEntrySize * kEntrySize);
+    if (got < doc->sector_size_) break;
+  }
+  doc->entry_count_ = static_cast<uint32_t>(doc->directory_.size() / kEntrySize);
+  if (doc->entry_count_ == 0 || doc->type(0) != kRoot) return nullptr;
+  doc->placed_.assign(doc->entry_count_, false);
+  doc->placed_[0] = true;
+
+  // The mini stream is the root entry's chain; its table tells how its small sectors chain.
+  const uint64_t mini_bytes = doc->size(0);
+  doc->mini_stream_ = doc->chain(doc->start(0), (mini_bytes + doc->sector_size_ - 1) / doc->sector_size_, false);
+  const uint64_t mini_sectors = uint64_t(doc->mini_stream_.size()) * doc->sector_size_ / doc->mini_sector_size_;
+  doc->mini_fat_ = doc->load_table(le32(header + 0x3C), static_cast<size_t>(mini_sectors));
+  doc->mini_fat_marks_.assign(doc->mini_fat_.size(), 0);
+  return doc;
+}
+
+std::string Document::name(uint32_t id) const {
+  const unsigned char *e = entry(id);
+  const size_t units = std::min<size_t>(le16(e + 0x40) / 2, 32);
+  char16_t text[32];
+  size_t length = 0;
+  while (length < units && (text[length] = le16(e + 2 * length)) != 0) ++length;
+  return QString::fromUtf16(text, static_cast<qsizetype>(length)).toUtf8().toStdString();
+}
+
+const std::vector<uint32_t> &Document::children(uint32_t storage) {
+  auto [it, fresh] = children_.try_emplace(storage);
+  if (!fresh) return it->second;
+  std::vector<uint32_t> &out = it->second;
+  // In-order walk of the storage's tree with a stack of our own: a tree of any depth costs one
+  // step per entry and no recursion.
+  std::vector<uint32_t> pending;
+  uint32_t node = le32(entry(storage) + 0x4C);
+  for (;;) {
+    while (is_entry(node) && !placed_[node] && (type(node) == kStorage || type(node) == kStream)) {
+      placed_[node] = true;
+      pending.push_back(node);
+      node = le32(entry(node) + 0x44);  // left sibling
+    }
+    if (pending.empty()) break;
+    node = pending.back();
+    pending.pop_back();
+    out.push_back(node);
+    node = le32(entry(node) + 0x48);  // right sibling
+  }
+  return out;
+}
+
+size_t Document::read_sector(uint32_t sector, bool mini, size_t offset, void *buffer, size_t count) const {
+  if (!mini) return read_at((uint64_t(sector) + 1) * sector_size_ + offset, buffer, count);
+  const uint64_t at = uint64_t(sector) * mini_sector_size_ + offset;
+  const uint64_t holder = at >> sector_shift_;
+  if (holder >= mini_stream_.size()) return 0;
+  return read_at((uint64_t(mini_stream_[holder]) + 1) * sector_size_ + (at & (sector_size_ - 1)), buffer, count);
+}
+
+bool is_compound_document(const char *path) {
+  if (!path || !*path) return false;
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  unsigned char head[sizeof kSignature] = {};
+  struct stat info {};
+  const bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::read(fd, head, sizeof head) == sizeof head &&
+                  std::memcmp(head, kSignature, sizeof head) == 0;
+  ::close(fd);
+  return ok;
+}
+
+Storage::Storage(std::shared_ptr<Document> document, uint32_t entry)
+    : document_(std::move(document)), children_(document_->children(entry)) {}
+Storage::~Storage() = default;
+
+std::unique_ptr<Storage> Storage::open_root(const char *path) {
+  std::shared_ptr<Document> doc = Document::open(path);
+  if (!doc) return nullptr;
+  return std::make_unique<Storage>(std::move(doc), 0);
+}
+
+size_t Storage::element_count() const { return children_.size(); }
+
+std::vector<Element> Storage::elements(size_t most) const {
+  std::vector<Element> result;
+  result.reserve(std::min(most, children_.size()));
+  for (size_t i = 0; i < children_.size() && i < most; ++i) result.push_back(document_->element(children_[i]));
+  return result;
+}
+
+std::unique_ptr<Storage> Storage::open_storage(const Element &element) const {
+  if (!document_->is_entry(element.entry) || document_->type(element.entry) != kStorage) return nullptr;
+  return std::make_unique<Storage>(document_, element.entry);
+}
+
+std::unique_ptr<Stream> Storage::open_stream(const Element &element) const {
+  if (!document_->is_entry(element.entry) || document_->type(element.entry) != kStream) return nullptr;
+  return std::make_unique<Stream>(document_, element.entry);
+}
+
+uint32_t Storage::find(const char *name) const {
+  if (!name) return kNoEntry;
+  if (by_name_.empty()) {
+    for (uint32_t id : children_) by_name_.try_emplace(fold(document_->name(id)), id);  // the first one wins
+  }
+  const auto it = by_name_.find(fold(name));
+  return it == by_name_.end() ? kNoEntry : it->second;
+}
+
+std::unique_ptr<Storage> Storage::open_storage(const char *name) const {
+  const uint32_t id = find(name);
+  if (id == kNoEntry || document_->type(id) != kStorage) return nullptr;
+  return std::make_unique<Storage>(document_, id);
+}
+
+std::unique_ptr<Stream> Storage::open_stream(const char *name) const {
+  const uint32_t id = find(name);
+  if (id == kNoEntry || document_->type(id) != kStream) return nullptr;
+  return std::make_unique<Stream>(document_, id);
+}
+
+Stream::Stream(std::shared_ptr<Document> document, uint32_t entry)
+    : document_(std::move(document)),
+      stated_size_(document_->size(entry)),
+      in_mini_stream_(document_->in_mini_stream(entry)) {
+  const size_t unit = document_->unit(in_mini_stream_);
+  sectors_ = document_->chain(document_->start(entry), (stated_size_ + unit - 1) / unit, in_mini_stream_);
+  readable_size_ = std::min<uint64_t>(stated_size_, uint64_t(sectors_.size()) * unit);
+}
+Stream::~Stream() = default;
+
+uint64_t Stream::size() const { return stated_size_; }
+
+size_t Stream::read(void *buffer, size_t count) {
+  if (!buffer) return 0;
+  auto *out = static_cast<unsigned char *>(buffer);
+  const size_t unit = document_->unit(in_mini_stream_);
+  size_t done = 0;
+  while (done < count && position_ < readable_size_) {
+    const size_t index = static_cast<size_t>(position_ / unit);
+    const size_t offset = static_cast<size_t>(position_ % unit);
+    // Regular sectors that follow one another on disk are read at once.
+    size_t run = 1;
+    if (!in_mini_stream_) {
+      while (index + run < sectors_.size() && sectors_[index + run] == sectors_[index] + run && run < 256) ++run;
+    }
+    const size_t want = static_cast<size_t>(
+        std::min<uint64_t>({run * unit - offset, count - done, readable_size_ - position_}));
+    const size_t got = document_->read_sector(sectors_[index], in_mini_stream_, offset, out + done, want);
+    done += got;
+    position_ += got;
+    if (got < want) {
+      readable_size_ = position_;  // the file ends or the sector lies outside it: nothing more to read
+      break;
+    }
   }
   return done;
 }

@@ -440,6 +440,33 @@ HelperRun spawn_and_wait(const QStringList &arguments, bool /*show_window*/, boo
   return run;
 }
 
+WatchedRun run_watched(const QStringList &arguments, int time_bound_ms, const std::function<bool()> &give_up) {
+  WatchedRun run;
+  const int null_device = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null_device < 0) return run;
+  const pid_t pid = start_program(arguments, null_device, null_device, HelperBounds{});
+  close(null_device);
+  if (pid <= 0) return run;
+  run.started = true;
+  RunningProgram program(pid);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(time_bound_ms, 0));
+  bool given_up = false;
+  while (!program.has_ended() && Clock::now() < deadline) {
+    if (give_up && give_up()) {
+      given_up = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const bool ended = !given_up && program.has_ended();
+  program.end_group();
+  HelperRun described;
+  program.describe(described, false);
+  run.ended = ended;
+  run.exit_code = ended && described.signal == 0 ? described.exit_status : -1;
+  return run;
+}
+
 void end_running_helpers() {
   std::lock_guard<std::mutex> hold(running_lock);
   for (const pid_t pid : running) kill(-pid, SIGKILL);

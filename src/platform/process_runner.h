@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 // How long a captured tool may run before it and its process group are killed.
 inline constexpr int kCapturedToolTimeBoundMs = 120000;
@@ -77,6 +78,21 @@ HelperRun spawn_and_wait(const QStringList &arguments, bool show_window, bool wa
 // Kills every helper program this process has started and not yet collected, each with its
 // process group: for a program that ends at once. Safe to call from any thread.
 void end_running_helpers();
+
+// How a watched run ended.
+struct WatchedRun {
+  bool started = false;
+  // It ended on its own, within the bound and without being given up on.
+  bool ended = false;
+  // Its exit code when it ended on its own with one; -1 otherwise.
+  int exit_code = -1;
+};
+
+// Runs the program (under the helper bounds) with every standard stream on the null device
+// until it ends, time_bound_ms pass or give_up (asked every few milliseconds while it runs)
+// returns true; then whatever of its process group still runs is killed, so nothing it started
+// writes after the return.
+WatchedRun run_watched(const QStringList &arguments, int time_bound_ms, const std::function<bool()> &give_up);
 
 // The vector as one command line, arguments with blanks or quotes in double quotes;
 // for log lines only.

@@ -58,6 +58,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
   connect(ui->menuFolder, &QAction::triggered, this, &MainWindow::addFolderClick);
   connect(ui->menuBrowse, &QAction::triggered, this, &MainWindow::browseClick);
   connect(ui->menuView, &QAction::triggered, this, &MainWindow::viewClick);
+  connect(ui->menuSourcesReport, &QAction::triggered, this, &MainWindow::sourcesReportClick);
   connect(ui->menuExtract, &QAction::triggered, this, &MainWindow::startClick);
   connect(ui->warnBtn, &QPushButton::clicked, this, &MainWindow::appleMailWarnClick);
   connect(ui->stopBtn, &QPushButton::clicked, this, &MainWindow::stopClick);
@@ -67,6 +68,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
   ui->warnBtn->hide();
   ui->viewBtn->hide();
   ui->menuView->setVisible(false);
+  ui->menuSourcesReport->setEnabled(false);
   ui->stopBtn->hide();
   auto *add_any = new QShortcut(QKeySequence(QStringLiteral("Ctrl+I")), this);
   add_any->setContext(Qt::ApplicationShortcut);

@@ -1,4 +1,7 @@
 #pragma once
+#include <memory>
+
+#include "job/address_sources.h"
 // The program's one top-level window: the input list, its buttons and menus, the output box.
 #include "moving_windows.h"
 
@@ -43,6 +46,7 @@ class MainWindow : public MovingMainWindow {
   void stopClick();
   void slot_status_update(QString text);
   void slot_my_thread_done();
+  void sourcesReportClick();
   void addAnyClick();
 
  private:
@@ -60,4 +64,6 @@ class MainWindow : public MovingMainWindow {
   QStringList tempFiles;
   Dialog *viewer = nullptr;
   int addressCount = 0;
+  // What the last job found, with where each address came from, for its sources report.
+  std::shared_ptr<const FoundSources> lastSources;
 };

@@ -134,6 +134,9 @@ void MainWindow::startClick() {
   reset_work_folder();
 
   auto *job = new ExtractThread(inputs, output);
+  job->collect_sources = true;
+  ui->menuSourcesReport->setEnabled(false);
+  lastSources.reset();
   current_job = job;
   connect(job, &ExtractThread::sig_status_update, this, &MainWindow::slot_status_update);
   connect(job, &QThread::finished, this, &MainWindow::slot_my_thread_done);
@@ -142,6 +145,16 @@ void MainWindow::startClick() {
 }
 
 void MainWindow::stopClick() { stop_flag = 1; }
+
+void MainWindow::sourcesReportClick() {
+  if (!lastSources) return;
+  const QString name = user_prompts().save_file_name(this, QStringLiteral("Save Sources Report"), desktopFolder(),
+                                                     QStringLiteral("CSV files (*.csv);;All Files (*)"));
+  if (name.isEmpty()) return;
+  QString error;
+  if (!lastSources->write_report(name, &error))
+    user_prompts().information(this, QStringLiteral("Cannot write to file"), error);
+}
 
 void MainWindow::slot_status_update(QString text) {
   ui->statusLbl->setText(text);
@@ -152,6 +165,8 @@ void MainWindow::slot_status_update(QString text) {
 
 void MainWindow::slot_my_thread_done() {
   qt_debuglog(QStringLiteral("MainWindow::slot_my_thread_done"));
+  if (current_job) lastSources = current_job->found_sources();
+  ui->menuSourcesReport->setEnabled(lastSources != nullptr);
   current_job = nullptr;
   setControlsEnabled(true);
   const bool result = addressCount > 0 && QFileInfo::exists(ui->fileEdit->text().trimmed());

@@ -88,6 +88,7 @@ void MainWindowUi::setupUi(QMainWindow *window) {
   menuBrowse = make_action(window, "menuBrowse", ":/images/save.png");
   menuClearAll = make_action(window, "menuClearAll", ":/images/clear.png");
   menuView = make_action(window, "menuView", ":/images/view.png");
+  menuSourcesReport = make_action(window, "menuSourcesReport", ":/images/view.png");
   menuExtract = make_action(window, "menuExtract", ":/images/arrow.png");
   menuFolder = make_action(window, "menuFolder", ":/images/folder.png");
   menuOutlook = make_action(window, "menuOutlook", ":/images/outlook.png");
@@ -190,6 +191,7 @@ void MainWindowUi::setupUi(QMainWindow *window) {
   menuFile->addSeparator();
   menuFile->addAction(menuExtract);
   menuFile->addAction(menuView);
+  menuFile->addAction(menuSourcesReport);
   menuFile->addSeparator();
   menuFile->addAction(menuBrowse);
   menuHelp->addAction(actEmail);
@@ -219,6 +221,7 @@ void MainWindowUi::retranslateUi(QMainWindow *) {
   menuClearAll->setShortcut(QKeySequence(tr_main("Ctrl+R")));
   menuView->setText(tr_main("&View extracted email addresses"));
   menuView->setShortcut(QKeySequence(tr_main("Ctrl+W")));
+  menuSourcesReport->setText(tr_main("Save Sources Report\u2026"));
   menuExtract->setText(tr_main("Start email &extracting"));
   menuExtract->setShortcut(QKeySequence(tr_main("Ctrl+E")));
   menuFolder->setText(tr_main("Add a folder"));

@@ -22,6 +22,7 @@ struct MainWindowUi {
   QAction *menuBrowse;
   QAction *menuClearAll;
   QAction *menuView;
+  QAction *menuSourcesReport;
   QAction *menuExtract;
   QAction *menuFolder;
   QAction *menuOutlook;

@@ -48,3 +48,10 @@ void free_wide_list(char16_t **list) {
   for (char16_t **p = list; *p; ++p) free(*p);
   free(list);
 }
+
+int hex_digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}

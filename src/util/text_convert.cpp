@@ -11,8 +11,9 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Decodes one code point starting at s[i]; advances i past what it used.
-char32_t decode_utf8(const unsigned char *s, size_t &i) {
+// Decodes one code point starting at s[i] of the len bytes at s; advances i past what it
+// used. A malformed sequence gives U+FFFD and clears well_formed.
+char32_t decode_utf8(const unsigned char *s, size_t len, size_t &i, bool &well_formed) {
   const unsigned char lead = s[i];
   if (lead < 0x80) {
     ++i;
@@ -29,20 +30,44 @@ char32_t decode_utf8(const unsigned char *s, size_t &i) {
     extra = 3; cp = lead & 0x07; minimum = 0x10000;
   } else {
     ++i;
+    well_formed = false;
     return kReplacement;
   }
   size_t j = i + 1;
   for (int k = 0; k < extra; ++k, ++j) {
-    // A NUL byte is not a continuation byte, so this never reads past the terminator.
-    if ((s[j] & 0xC0) != 0x80) {
+    if (j >= len || (s[j] & 0xC0) != 0x80) {
       i = j;
+      well_formed = false;
       return kReplacement;
     }
     cp = (cp << 6) | (s[j] & 0x3F);
   }
   i = j;
-  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kReplacement;
+  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    well_formed = false;
+    return kReplacement;
+  }
   return cp;
+}
+
+// Writes code_point (at most U+10FFFF, no surrogate) as UTF-8 through put.
+template <typename Put>
+void encode_utf8(char32_t cp, Put put) {
+  if (cp < 0x80) {
+    put(cp);
+  } else if (cp < 0x800) {
+    put(0xC0 | (cp >> 6));
+    put(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    put(0xE0 | (cp >> 12));
+    put(0x80 | ((cp >> 6) & 0x3F));
+    put(0x80 | (cp & 0x3F));
+  } else {
+    put(0xF0 | (cp >> 18));
+    put(0x80 | ((cp >> 12) & 0x3F));
+    put(0x80 | ((cp >> 6) & 0x3F));
+    put(0x80 | (cp & 0x3F));
+  }
 }
 
 }  // namespace
@@ -55,8 +80,9 @@ char16_t *utf8_to_utf16(const char *utf8) {
   auto *out = static_cast<char16_t *>(malloc((len + 1) * sizeof(char16_t)));
   if (!out) return nullptr;
   size_t n = 0;
+  bool well_formed = true;
   for (size_t i = 0; i < len;) {
-    const char32_t cp = decode_utf8(s, i);
+    const char32_t cp = decode_utf8(s, len, i, well_formed);
     if (cp >= 0x10000) {
       const char32_t v = cp - 0x10000;
       out[n++] = static_cast<char16_t>(0xD800 + (v >> 10));
@@ -86,21 +112,7 @@ char *utf16_to_utf8(const char16_t *utf16) {
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = kReplacement;  // lone surrogate
     }
-    if (cp < 0x80) {
-      put(cp);
-    } else if (cp < 0x800) {
-      put(0xC0 | (cp >> 6));
-      put(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      put(0xE0 | (cp >> 12));
-      put(0x80 | ((cp >> 6) & 0x3F));
-      put(0x80 | (cp & 0x3F));
-    } else {
-      put(0xF0 | (cp >> 18));
-      put(0x80 | ((cp >> 12) & 0x3F));
-      put(0x80 | ((cp >> 6) & 0x3F));
-      put(0x80 | (cp & 0x3F));
-    }
+    encode_utf8(cp, put);
   }
   out[n] = 0;
   return out;
@@ -110,4 +122,16 @@ char16_t *swap_utf16_bytes(char16_t *text) {
   if (!text) return nullptr;
   for (char16_t *p = text; *p; ++p) *p = static_cast<char16_t>((*p << 8) | (*p >> 8));
   return text;
+}
+
+bool is_well_formed_utf8(std::string_view text) {
+  const auto *s = reinterpret_cast<const unsigned char *>(text.data());
+  bool well_formed = true;
+  for (size_t i = 0; i < text.size() && well_formed;) decode_utf8(s, text.size(), i, well_formed);
+  return well_formed;
+}
+
+void append_utf8(char32_t code_point, std::string &out) {
+  if ((code_point >= 0xD800 && code_point <= 0xDFFF) || code_point > 0x10FFFF) code_point = kReplacement;
+  encode_utf8(code_point, [&](unsigned v) { out += static_cast<char>(v); });
 }

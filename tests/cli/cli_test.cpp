@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "job/address_sources.h"
 #include "support/test_support.h"
 #include "util/qt_files.h"
 
@@ -100,7 +101,7 @@ TEST_F(Cli, UsageErrorsExitWithTwo) {
   for (const QStringList &args : cases) {
     const CliRun r = run(args);
     EXPECT_EQ(r.exit_code, 2) << args.join(' ').toStdString();
-    EXPECT_THAT(r.err.toStdString(), HasSubstr("Usage: corvane-extract [-q] -o OUTPUT INPUT..."));
+    EXPECT_THAT(r.err.toStdString(), HasSubstr("Usage: corvane-extract [-q] [-j N] [--report FILE] -o OUTPUT INPUT..."));
   }
   EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out.txt"))));
 }
@@ -110,7 +111,7 @@ TEST_F(Cli, HelpAndVersion) {
   start(help, {QStringLiteral("--help")});
   ASSERT_TRUE(help.waitForFinished());
   EXPECT_EQ(help.exitCode(), 0);
-  EXPECT_THAT(help.readAllStandardOutput().toStdString(), StartsWith("Usage: corvane-extract [-q] -o OUTPUT INPUT..."));
+  EXPECT_THAT(help.readAllStandardOutput().toStdString(), StartsWith("Usage: corvane-extract [-q] [-j N] [--report FILE] -o OUTPUT INPUT..."));
 
   QProcess version;
   start(version, {QStringLiteral("--version")});
@@ -250,8 +251,9 @@ TEST_F(Cli, InterruptStopsTheJobAndStillWritesWhatWasFound) {
   big.close();
 
   QProcess process;
-  start(process, {QStringLiteral("-o"), QStringLiteral("out.txt"), QStringLiteral("a.txt"), QStringLiteral("big"),
-                  QStringLiteral("c.txt")});
+  // One worker: with more, c.txt may be under way, or a.txt not yet begun, when Ctrl+C comes.
+  start(process, {QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("-o"), QStringLiteral("out.txt"),
+                  QStringLiteral("a.txt"), QStringLiteral("big"), QStringLiteral("c.txt")});
   process.setReadChannel(QProcess::StandardError);
   QByteArray err;
   while (!err.contains("Processing file: big") && process.waitForReadyRead(20000)) err += process.readAllStandardError();
@@ -345,6 +347,65 @@ TEST_F(Cli, ProgressLineIsRewrittenInPlaceOnATerminal) {
   EXPECT_TRUE(shown.contains("\rProcessing file: a.txt  (28 B)\x1b[K\rProcessing file: b.txt  (27 B)\x1b[K"))
       << shown.toStdString();
   EXPECT_TRUE(shown.contains("\r\x1b[K2 addresses found in 2 files. Time used: ")) << shown.toStdString();
+}
+
+TEST_F(Cli, ReportSaysHowOftenWhereAndFirstWhereEachAddressWasFound) {
+  // The zip comes first, so its member is where the shared address was first seen.
+  const QByteArray member = "member: anna.keller@harbourview.org\n";
+  write(QStringLiteral("zip/inner/first.txt"), member);
+  QProcess zip;
+  zip.setWorkingDirectory(path(QStringLiteral("zip")));
+  zip.start(QStringLiteral("zip"), {QStringLiteral("-qr"), path(QStringLiteral("a.zip")), QStringLiteral("inner")});
+  ASSERT_TRUE(zip.waitForFinished());
+  write(QStringLiteral("b.txt"), "twice anna.keller@harbourview.org and anna.keller@harbourview.org, \"odd\",x@harbourview.org\n");
+
+  const CliRun r = run({QStringLiteral("--report"), QStringLiteral("sources.csv"), QStringLiteral("-o"),
+                        QStringLiteral("out.txt"), QStringLiteral("a.zip"), QStringLiteral("b.txt")});
+  ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+  const QByteArray report = test_support::read_file(path(QStringLiteral("sources.csv")));
+  EXPECT_EQ(report, "address,occurrences,files,first_seen_in\r\n"
+                    "anna.keller@harbourview.org,3,2,a.zip!/inner/first.txt\r\n"
+                    "x@harbourview.org,1,1,b.txt\r\n");
+  // Rows are exactly the output's addresses, in its order.
+  EXPECT_EQ(test_support::read_file(path(QStringLiteral("out.txt"))),
+            "Email\r\nanna.keller@harbourview.org\r\nx@harbourview.org\r\n");
+  // Status lines name the member by its place in the archive, not by a temporary path.
+  EXPECT_TRUE(r.err.contains("Processing file: a.zip!/inner/first.txt"))
+      << r.err.toStdString();
+  EXPECT_EQ(csv_field("a,\"b\""), QByteArray("\"a,\"\"b\"\"\""));
+}
+
+TEST_F(Cli, DashOutputWritesTheOutputFilesBytesToStandardOutput) {
+  copy_fixture(QStringLiteral("job/kinds"), QStringLiteral("kinds"));
+  ASSERT_EQ(run({QStringLiteral("-o"), QStringLiteral("out.txt"), QStringLiteral("kinds")}).exit_code, 0);
+  QProcess process;
+  start(process, {QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("-"), QStringLiteral("kinds")});
+  ASSERT_TRUE(process.waitForFinished(60000));
+  EXPECT_EQ(process.exitCode(), 0);
+  EXPECT_EQ(process.readAllStandardOutput(), test_support::read_file(path(QStringLiteral("out.txt"))));
+}
+
+TEST_F(Cli, MergeOfTwoHalfJobsEqualsOneJobOverTheWhole) {
+  copy_fixture(QStringLiteral("job/kinds"), QStringLiteral("kinds"));
+  QStringList files = QDir(path(QStringLiteral("kinds"))).entryList(QDir::Files, QDir::Name);
+  for (QString &file : files) file = QStringLiteral("kinds/") + file;
+  write(QStringLiteral("extra.txt"), "anna.keller@harbourview.org zed@harbourview.org\n");
+  files << QStringLiteral("extra.txt");
+  const qsizetype half = files.size() / 2;
+  ASSERT_EQ(run(QStringList{QStringLiteral("-o"), QStringLiteral("whole.txt")} + files).exit_code, 0);
+  ASSERT_EQ(run(QStringList{QStringLiteral("-o"), QStringLiteral("part1.txt")} + files.mid(0, half)).exit_code, 0);
+  ASSERT_EQ(run(QStringList{QStringLiteral("-o"), QStringLiteral("part2.txt")} + files.mid(half)).exit_code, 0);
+  write(QStringLiteral("empty.txt"), "");
+  const CliRun merged = run({QStringLiteral("--merge"), QStringLiteral("-o"), QStringLiteral("merged.txt"),
+                             QStringLiteral("part1.txt"), QStringLiteral("empty.txt"), QStringLiteral("part2.txt")});
+  ASSERT_EQ(merged.exit_code, 0) << merged.err.toStdString();
+  EXPECT_GT(addresses_in(QStringLiteral("whole.txt")).size(), 5);
+  EXPECT_EQ(test_support::read_file(path(QStringLiteral("merged.txt"))), test_support::read_file(path(QStringLiteral("whole.txt"))));
+  // Anything but output files is refused, and nothing is written.
+  const CliRun refused = run({QStringLiteral("--merge"), QStringLiteral("-o"), QStringLiteral("bad.txt"), QStringLiteral("extra.txt")});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_THAT(refused.err.toStdString(), HasSubstr("is not an output file"));
+  EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("bad.txt"))));
 }
 
 }  // namespace

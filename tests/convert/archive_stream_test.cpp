@@ -1,5 +1,4 @@
-// bzip2 files and 7z archives read inside the program: the decompressed bytes, or every
-// member's content one after another, into one file.
+// bzip2 files read inside the program: the decompressed bytes into one file.
 #include "convert/helper_tools.h"
 #include "convert/unpack_budget.h"
 #include "support/test_support.h"
@@ -39,29 +38,19 @@ TEST_F(ArchiveStream, TruncatedBzip2KeepsWhatCameBeforeTheDamage) {
   EXPECT_TRUE(source.startsWith(blocks));
 }
 
-TEST_F(ArchiveStream, SevenZipMembersFollowEachOtherInArchiveOrder) {
-  ASSERT_TRUE(un7z_file(archive("two_members.7z"), out("members")));
-  EXPECT_EQ(read_file(out("members")), "first member: one@example.com\nsecond member: two@example.com\n");
-  // An encrypted archive opens as 7z but gives nothing without its password.
-  ASSERT_TRUE(un7z_file(archive("encrypted.7z"), out("encrypted")));
-  EXPECT_EQ(read_file(out("encrypted")), "");
-}
-
 TEST_F(ArchiveStream, InputOfAnotherKindIsRefusedWithoutOutput) {
   const struct {
     bool (*convert)(const QString &, const QString &, const ExtractBounds &);
     const char *source;
   } cases[] = {
       {bunzip2_file, "letter.txt.gz"},   {bunzip2_file, "plain_text_named.gz"}, {bunzip2_file, "empty.gz"},
-      {bunzip2_file, "no such file.bz2"}, {un7z_file, "tree.zip"},              {un7z_file, "letter.txt.bz2"},
-      {un7z_file, "no such file.7z"},
+      {bunzip2_file, "no such file.bz2"},
   };
   for (const auto &c : cases) {
     EXPECT_FALSE(c.convert(archive(c.source), out("result"), {})) << c.source;
     EXPECT_FALSE(QFileInfo::exists(out("result"))) << c.source;
   }
   EXPECT_FALSE(bunzip2_file("", out("result")));
-  EXPECT_FALSE(un7z_file("", out("result")));
 }
 
 TEST_F(ArchiveStream, OutputStopsWhereTheBudgetEnds) {

@@ -2,6 +2,7 @@
 // skipped, and that no entry, however named, writes outside the folder.
 #include "convert/archive_extract.h"
 #include "convert/archive_reader.h"
+#include "convert/archive_unpack.h"
 #include "convert/builtin_converters.h"
 #include "convert/helper_tools.h"
 #include "convert/unpack_budget.h"
@@ -143,20 +144,31 @@ TEST_F(ArchiveUnpack, DamagedOrForeignInputGivesWhatCanBeRead) {
   EXPECT_FALSE(unrar_folder(archive("stored.rar"), "x"));
 }
 
-TEST_F(ArchiveUnpack, NamesThatClimbOutAreSkipped) {
+TEST_F(ArchiveUnpack, NamesThatClimbOutLandInsideWithTheirContent) {
   ASSERT_TRUE(unzip_folder(archive("zip_names_climb_out.zip"), folder()));
   EXPECT_EQ(tree_of(folder()),
-            (Tree{{"ok", "<dir>"}, {"ok/inside.txt", "escape attempt ok/inside.txt\n"}}));
+            (Tree{{"tmp", "<dir>"},
+                  {"tmp/corvane-fixture-absolute-escape.txt",
+                   "escape attempt /tmp/corvane-fixture-absolute-escape.txt\n"},
+                  {"a", "<dir>"},
+                  {"a/climbed_nested.txt", "escape attempt a/../../climbed_nested.txt\n"},
+                  {"climbed_backslash.txt", "escape attempt ..\\climbed_backslash.txt\n"},
+                  {"ok", "<dir>"},
+                  {"ok/inside.txt", "escape attempt ok/inside.txt\n"}}));
   expect_nothing_outside();
 
   QDir(folder()).removeRecursively();
   ASSERT_TRUE(unzip_folder(archive("zip_entry_climbs_out.zip"), folder()));
-  EXPECT_EQ(tree_of(folder()), (Tree{{"plain.txt", "plain: open.person@example.com\n"}}));
+  EXPECT_EQ(tree_of(folder()),
+            (Tree{{"climbed.txt", "climbed out\n"}, {"plain.txt", "plain: open.person@example.com\n"}}));
   expect_nothing_outside();
 
   QDir(folder()).removeRecursively();
   ASSERT_TRUE(unrar_folder(archive("rar_entry_climbs_out.rar"), folder()));
-  EXPECT_EQ(tree_of(folder()), (Tree{{"kept.txt", "kept\n"}}));
+  EXPECT_EQ(tree_of(folder()), (Tree{{"climbed_from_rar.txt", "climbed out\n"},
+                                     {"tmp", "<dir>"},
+                                     {"tmp/corvane-fixture-rar-absolute.txt", "absolute\n"},
+                                     {"kept.txt", "kept\n"}}));
   expect_nothing_outside();
 }
 
@@ -186,16 +198,18 @@ TEST_F(ArchiveUnpack, SpecialEntriesAreNotCreated) {
   EXPECT_EQ(tree_of(folder()), (Tree{{"ok.txt", "ordinary\n"}, {"pipe", ""}}));
 }
 
-TEST_F(ArchiveUnpack, NothingIsWrittenOnceTheDeadlineHasPassed) {
-  ArchiveReader reader = open_archive(archive("stored.rar"), ArchiveKind::rar);
-  ASSERT_TRUE(reader);
-  const int fd = open_private_folder(folder());
-  ASSERT_GE(fd, 0);
-  ExtractBounds bounds;
-  bounds.deadline = std::chrono::steady_clock::now();
-  extract_entries(reader.get(), fd, folder(), bounds);
-  close(fd);
-  EXPECT_TRUE(tree_of(folder()).empty());
+TEST_F(ArchiveUnpack, NothingIsWrittenOnceTheDeadlineHasPassedOrAStopIsRequested) {
+  const std::atomic<int> stop{1};
+  ExtractBounds past_deadline;
+  past_deadline.deadline = std::chrono::steady_clock::now();
+  ExtractBounds stopped;
+  stopped.stop = &stop;
+  for (const ExtractBounds &bounds : {past_deadline, stopped}) {
+    QDir(folder()).removeRecursively();
+    EXPECT_EQ(unpack_archive(archive("stored.rar"), ArchiveKind::rar, folder(), bounds), UnpackEnd::cut);
+    EXPECT_EQ(unpack_archive(archive("tree.zip"), ArchiveKind::zip, folder(), bounds), UnpackEnd::cut);
+    EXPECT_TRUE(tree_of(folder()).empty());
+  }
 }
 
 TEST_F(ArchiveUnpack, FolderThatIsNotOursIsRefused) {
@@ -252,27 +266,17 @@ TEST_F(ArchiveUnpack, ManyEmptyEntriesMeetTheBudgetToo) {
   expect_nothing_outside();
 }
 
-TEST(EntryPathParts, KeepsOnlyNamesInsideTheFolder) {
-  using Parts = std::vector<std::string>;
-  const struct {
-    const char *name;
-    std::optional<Parts> expected;
-  } cases[] = {
-      {"a/b/c.txt", Parts{"a", "b", "c.txt"}},
-      {"a\\b\\c.txt", Parts{"a", "b", "c.txt"}},
-      {"./a//b/./c.txt", Parts{"a", "b", "c.txt"}},
-      {"folder/", Parts{"folder"}},
-      {"..foo/x..", Parts{"..foo", "x.."}},
-      {"../x", std::nullopt},
-      {"a/../../x", std::nullopt},
-      {"a/..", std::nullopt},
-      {"..\\x", std::nullopt},
-      {"/etc/passwd", std::nullopt},
-      {"\\x", std::nullopt},
-      {"", std::nullopt},
-      {"./", std::nullopt},
-  };
-  for (const auto &c : cases) EXPECT_EQ(entry_path_parts(c.name), c.expected) << c.name;
+TEST_F(ArchiveUnpack, SevenZipMembersLandAsFiles) {
+  EXPECT_EQ(unpack_archive(archive("two_members.7z"), ArchiveKind::seven_zip, folder(), {}), UnpackEnd::complete);
+  EXPECT_EQ(tree_of(folder()), (Tree{{"first.txt", "first member: one@example.com\n"},
+                                     {"second.txt", "second member: two@example.com\n"}}));
+  // Without its password an encrypted archive gives nothing, and says it was not read whole.
+  EXPECT_EQ(unpack_archive(archive("encrypted.7z"), ArchiveKind::seven_zip, scratch.filePath("encrypted"), {}),
+            UnpackEnd::damaged);
+  EXPECT_TRUE(tree_of(scratch.filePath("encrypted")).empty());
+  EXPECT_EQ(unpack_archive(archive("tree.zip"), ArchiveKind::seven_zip, scratch.filePath("zip"), {}),
+            UnpackEnd::not_this_kind);
+  EXPECT_FALSE(QFileInfo::exists(scratch.filePath("zip")));
 }
 
 }  // namespace

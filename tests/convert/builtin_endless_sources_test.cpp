@@ -1,5 +1,6 @@
 // A named pipe or a device given as a source would block a reader forever: every
 // converter refuses it at once, as it does a file it cannot open.
+#include "convert/archive_unpack.h"
 #include "convert/builtin_converters.h"
 #include "convert/helper_tools.h"
 
@@ -20,7 +21,9 @@ TEST(EndlessSources, PipesAndDevicesAreNotRead) {
     EXPECT_EQ(gunzip_file(source.toUtf8().constData(), scratch.filePath("gz").toUtf8().constData()), 0);
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(bunzip2_file(source, scratch.filePath("bz")));
-    EXPECT_FALSE(un7z_file(source, scratch.filePath("7z")));
+    for (ArchiveKind kind : {ArchiveKind::seven_zip, ArchiveKind::tar, ArchiveKind::cpio, ArchiveKind::iso9660,
+                             ArchiveKind::cab, ArchiveKind::compressed_stream})
+      EXPECT_EQ(unpack_archive(source, kind, scratch.filePath("7z"), {}), UnpackEnd::not_this_kind);
     EXPECT_FALSE(unrar_folder(source, scratch.filePath("rar")));
     EXPECT_TRUE(unzip_folder(source, scratch.filePath("zip")));
     EXPECT_TRUE(pdf_to_text(source, scratch.filePath("pdf.txt")));

@@ -134,9 +134,6 @@ TEST(FileEntry, MissingFileIsReportedByTheProbeAndByTheStreamPath) {
 
 TEST(FileEntry, ExtensionInCapitalsReachesItsReader) {
   QTemporaryDir dir;
-  const QString msg = dir.filePath("MESSAGE.MSG");
-  ASSERT_TRUE(QFile::copy(fixture("msg_stream_sizes.msg"), msg));
-  EXPECT_TRUE(scan_file(msg).has("anna.berg@birchwood-joinery.de"));
   const QString olk = dir.filePath("SOURCE.OLK14MSGSOURCE");
   ASSERT_TRUE(QFile::copy(fixture("mail_olk14_source.olk14MsgSource"), olk));
   const CollectedAddresses found = scan_file(olk);

@@ -143,9 +143,13 @@ TEST(JobEndToEnd, StopDuringTheJobKeepsWhatWasFound) {
   const QString b = scratch.write(QStringLiteral("b.txt"), "bruno.lind@harbourview.org\n");
   const QString folder = scratch.path(QStringLiteral("later"));
   scratch.write(QStringLiteral("later/c.txt"), "clara.moss@harbourview.org\n");
-  const JobResult r = job_test::run_job({a, b, folder}, scratch.path(QStringLiteral("out.txt")), [](const QString &line) {
-    if (line.contains(QLatin1String("b.txt"))) stop_flag.store(1);
-  });
+  // One worker: with more, the next file may already be under way when Stop comes.
+  const JobResult r = job_test::run_job(
+      {a, b, folder}, scratch.path(QStringLiteral("out.txt")),
+      [](const QString &line) {
+        if (line.contains(QLatin1String("b.txt"))) stop_flag.store(1);
+      },
+      false, [](ExtractThread &job) { job.workers = 1; });
   stop_flag.store(0);
 
   ASSERT_TRUE(r.written);
@@ -335,6 +339,26 @@ TEST(JobEndToEnd, UnpackingStopsAtTheBudgetAndSaysWhatWasCut) {
     EXPECT_EQ(cut.size(), 1) << r.status.join('\n').toStdString();
     EXPECT_TRUE(summary_pattern.match(r.summary()).hasMatch());
   }
+}
+
+TEST(JobEndToEnd, HelperThatRunsOutOfMemoryCostsTheJobNothingElse) {
+  // A document converter that says one address and then eats memory until its bound stops it.
+  Scratch scratch;
+  const QString tool = scratch.write(QStringLiteral("bin/catdoc"),
+                                     "#!/bin/sh\necho 'said.before@harbourview.org'\n"
+                                     "exec python3 -c 'b = []\nwhile True: b.append(b\"x\" * (64 << 20))'\n");
+  QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  scratch.write(QStringLiteral("files/memo.doc"), "not really a document");
+  scratch.write(QStringLiteral("files/notes.txt"), "write to kept.anyway@harbourview.org\n");
+  const QByteArray old_path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(scratch.path(QStringLiteral("bin"))) + ":" + old_path);
+  const JobResult r = job_test::run_job({scratch.path(QStringLiteral("files"))}, scratch.path(QStringLiteral("out.txt")));
+  qputenv("PATH", old_path);
+
+  ASSERT_TRUE(r.written);
+  EXPECT_THAT(sorted(r.addresses()), IsSupersetOf({QStringLiteral("kept.anyway@harbourview.org"),
+                                                   QStringLiteral("said.before@harbourview.org")}));
+  EXPECT_EQ(summary_files(r), 2) << r.summary().toStdString();
 }
 
 }  // namespace

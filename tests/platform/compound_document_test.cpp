@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <set>
 #include <vector>
 
 #include "platform/compound_document.h"
@@ -91,7 +92,8 @@ TEST(CompoundDocument, DamagedDocumentsAreRefusedOrReadInPartQuietly) {
     const char *name;
     bool opens;
   } cases[] = {
-      {"msg_truncated_half.msg", false},
+      // The first half still holds the header, the tables and most of the directory.
+      {"msg_truncated_half.msg", true},
       {"msg_header_only.msg", false},
       {"msg_random_bytes_with_signature.msg", false},
       {"msg_body_chain_loops.msg", true},
@@ -99,8 +101,9 @@ TEST(CompoundDocument, DamagedDocumentsAreRefusedOrReadInPartQuietly) {
       {"msg_directory_chain_loops.msg", true},
       {"msg_body_size_lies.msg", true},
       {"msg_address_stream_size_lies.msg", true},
-      // A directory tree deeper than the bound is refused before it is built.
-      {"msg_nested_2100_deep.msg", false},
+      // The directory is walked without recursion: any depth is read.
+      {"msg_nested_2100_deep.msg", true},
+      {"msg_directory_links_loop.msg", true},
   };
   for (const Case &c : cases) {
     testing::internal::CaptureStderr();
@@ -118,4 +121,48 @@ TEST(CompoundDocument, DamagedDocumentsAreRefusedOrReadInPartQuietly) {
   const size_t got = body->read(buffer.data(), buffer.size());
   EXPECT_GT(got, 0u);
   EXPECT_LT(got, body->size());
+}
+
+// Outlook writes each storage's children as a balanced tree, other writers as one long chain of
+// siblings; both list every element once, and a link back into the tree is followed only once.
+TEST(CompoundDocument, EveryTreeShapeListsEachElementOnce) {
+  for (const char *name : {"msg_wide_storage_chain.msg", "msg_wide_storage_balanced.msg"}) {
+    auto root = open_fixture(name);
+    ASSERT_NE(root, nullptr) << name;
+    const std::vector<compound::Element> all = root->elements();
+    EXPECT_EQ(all.size(), 3000u) << name;
+    EXPECT_EQ(root->element_count(), 3000u) << name;
+    std::set<std::string> names;
+    for (const compound::Element &e : all) names.insert(e.name);
+    EXPECT_EQ(names.size(), 3000u) << name;
+    EXPECT_EQ(root->elements(10).size(), 10u) << name;
+    EXPECT_EQ(read_everything(*root), 3000u * 40) << name;
+    // Opened through the listing or by name, the same stream.
+    auto by_listing = root->open_stream(all[1234]);
+    auto by_name = root->open_stream(all[1234].name.c_str());
+    ASSERT_NE(by_listing, nullptr);
+    ASSERT_NE(by_name, nullptr);
+    char a[40], b[40];
+    EXPECT_EQ(by_listing->read(a, sizeof a), 40u);
+    EXPECT_EQ(by_name->read(b, sizeof b), 40u);
+    EXPECT_EQ(std::string(a, 40), std::string(b, 40));
+    EXPECT_EQ(root->open_storage(all[1234]), nullptr);
+  }
+  auto looped = open_fixture("msg_directory_links_loop.msg");
+  ASSERT_NE(looped, nullptr);
+  std::set<uint32_t> entries;
+  size_t listed = 0;
+  std::vector<std::unique_ptr<compound::Storage>> pending;
+  pending.push_back(std::move(looped));
+  while (!pending.empty()) {
+    std::unique_ptr<compound::Storage> storage = std::move(pending.back());
+    pending.pop_back();
+    for (const compound::Element &e : storage->elements()) {
+      ++listed;
+      entries.insert(e.entry);
+      if (auto sub = storage->open_storage(e)) pending.push_back(std::move(sub));
+    }
+  }
+  EXPECT_EQ(listed, entries.size());
+  EXPECT_GT(listed, 0u);
 }

@@ -118,6 +118,24 @@ TEST_F(CommandsTest, StartRunsTheJobAndShowsTheResult) {
   EXPECT_TRUE(prompts.boxes.isEmpty());
 }
 
+TEST_F(CommandsTest, SourcesReportIsOfferedAfterAJobAndWrittenFromItsData) {
+  EXPECT_FALSE(action("menuSourcesReport")->isEnabled());
+  EXPECT_EQ(action("menuSourcesReport")->text(), QStringLiteral("Save Sources Report\u2026"));
+  const QString folder = sys.make_folder("inputs");
+  ASSERT_TRUE(write_file(folder + "/a.txt", "anna.keller@harbourview.org anna.keller@harbourview.org\n"));
+  window->addPath(folder);
+  fileEdit()->setText(sys.path("out.txt"));
+  start_and_wait();
+  ASSERT_TRUE(action("menuSourcesReport")->isEnabled());
+
+  prompts.save_name = sys.path("sources.csv");
+  action("menuSourcesReport")->trigger();
+  EXPECT_EQ(read_file(sys.path("sources.csv")), "address,occurrences,files,first_seen_in\r\n"
+                                                 "anna.keller@harbourview.org,2,1," +
+                                                     native(folder + "/a.txt").toUtf8() + "\r\n");
+  EXPECT_TRUE(prompts.boxes.isEmpty());
+}
+
 TEST_F(CommandsTest, JobWithoutAddressesLeavesViewHidden) {
   const QString input = sys.path("plain.txt");
   ASSERT_TRUE(write_file(input, "nothing to see here\n"));

@@ -1,4 +1,5 @@
 #include "app/run_flags.h"
+#include "app/startup.h"
 #include "fake_system.h"
 #include "named_child.h"
 #include "ui/main_window.h"
@@ -197,7 +198,7 @@ TEST_F(MainWindowTest, ActionsShortcutsAndMenus) {
   EXPECT_EQ(file->title(), "&File");
   EXPECT_EQ(help->title(), " &Help");
   EXPECT_EQ(names(file), QStringList({"menuAdd", "menuFolder", "menuClearSelected", "menuClearAll", "|", "menuClip",
-                                      "menuMail", "menuOutlook", "|", "menuExtract", "menuView", "|", "menuBrowse"}));
+                                      "menuMail", "menuOutlook", "|", "menuExtract", "menuView", "menuSourcesReport", "|", "menuBrowse"}));
   EXPECT_EQ(names(help), QStringList({"actEmail", "actWeb", "actionAbout"}));
   const QList<QAction *> bar = window->menuBar()->actions();
   ASSERT_EQ(bar.size(), 2);
@@ -291,6 +292,21 @@ TEST_F(MainWindowTest, DemonstrationList) {
   EXPECT_EQ(child<QPushButton>("addMail")->text(), "Windows Live Mail");
   EXPECT_TRUE(widget("addMail")->isHidden());
   EXPECT_FALSE(QFileInfo::exists(list.first()));
+}
+
+// Files handed over on the command line join the list as dropped ones do: native, each once,
+// after the demonstration entries when the first argument asks for them.
+TEST_F(MainWindowTest, StartPathsAreListedOnce) {
+  demo_mode = true;
+  build();
+  const QString file = sys.path("given/report.pdf");
+  const QString folder = sys.make_folder("given/folder");
+  const QByteArray file_arg = QFile::encodeName(file), folder_arg = QFile::encodeName(folder + "/");
+  const char *const args[] = {"corvane", "-demo", file_arg.constData(), folder_arg.constData(), file_arg.constData()};
+  window->addPaths(read_start_paths(5, args));
+  const QStringList list = entries();
+  ASSERT_EQ(list.size(), 27);
+  EXPECT_EQ(list.mid(25), QStringList({QDir::toNativeSeparators(file), QDir::toNativeSeparators(folder)}));
 }
 
 TEST_F(MainWindowTest, NoMailClient) {

@@ -1,9 +1,11 @@
-// Draws the window's icons as 48 x 48 PNG files into the folder given as the only argument.
-// Build and run: see make_icons.sh beside this file.
+// Draws the window's icons as 48 x 48 PNG files into the folder given as the only argument
+// (make_icons.sh beside this file), or, with --theme, the program's own icon at the given sizes
+// as an icon-theme tree, OUTDIR/NxN/apps/NAME.png (the build does this for the installed icons).
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -255,12 +257,69 @@ void draw_about(QPainter &p) {
   p.drawRoundedRect(QRectF(20.5, 21, 7, 16), 2, 2);
 }
 
+// The program's icon: an envelope under a magnifying glass on a blue tile. Drawn in the same
+// 48-unit square as the others and scaled, so every size comes from one drawing without text.
+void draw_app(QPainter &p) {
+  QLinearGradient tile(0, 2, 0, 46);
+  tile.setColorAt(0, QColor(38, 132, 214));
+  tile.setColorAt(1, QColor(16, 78, 158));
+  p.setPen(QPen(QColor(12, 58, 120), 1.5));
+  p.setBrush(tile);
+  p.drawRoundedRect(QRectF(2, 2, 44, 44), 9, 9);
+  envelope(p, QRectF(7, 11, 28, 20), QColor(250, 250, 250), QColor(16, 78, 158));
+  // The glass: a thick handle first, then the rim over its end.
+  p.setPen(QPen(QColor(60, 40, 20), 6, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(36.5, 36.5), QPointF(42, 42));
+  p.setPen(QPen(QColor(250, 180, 40), 4.5, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(36.5, 36.5), QPointF(41.5, 41.5));
+  p.setPen(QPen(QColor(250, 180, 40), 3.5));
+  p.setBrush(QColor(210, 235, 255, 170));
+  p.drawEllipse(QPointF(29, 29), 8.5, 8.5);
+}
+
+bool save_icon(const std::function<void(QPainter &)> &draw, int size, const QString &path) {
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(size / double(side), size / double(side));
+  draw(painter);
+  painter.end();
+  if (image.save(path, "PNG")) return true;
+  fprintf(stderr, "cannot write %s\n", qPrintable(path));
+  return false;
+}
+
+int write_theme_icons(const QDir &out, const QString &name, const QList<int> &sizes) {
+  for (int size : sizes) {
+    const QString folder = QStringLiteral("%1x%1/apps").arg(size);
+    if (!out.mkpath(folder)) {
+      fprintf(stderr, "cannot make %s\n", qPrintable(out.filePath(folder)));
+      return 1;
+    }
+    if (!save_icon(draw_app, size, out.filePath(folder + QLatin1Char('/') + name + QStringLiteral(".png")))) return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   QGuiApplication app(argc, argv);
+  if (argc >= 5 && QByteArrayView(argv[1]) == "--theme") {
+    QList<int> sizes;
+    for (int i = 4; i < argc; ++i) {
+      bool ok = false;
+      sizes << QByteArray(argv[i]).toInt(&ok);
+      if (!ok || sizes.last() < 1 || sizes.last() > 1024) {
+        fprintf(stderr, "make_icons: bad size %s\n", argv[i]);
+        return 2;
+      }
+    }
+    return write_theme_icons(QDir(QString::fromLocal8Bit(argv[2])), QString::fromLocal8Bit(argv[3]), sizes);
+  }
   if (argc != 2) {
-    fprintf(stderr, "usage: make_icons OUTDIR\n");
+    fprintf(stderr, "usage: make_icons OUTDIR | make_icons --theme OUTDIR NAME SIZE...\n");
     return 2;
   }
   const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -269,20 +328,10 @@ int main(int argc, char **argv) {
       {"save", draw_save},       {"clear", draw_clear},     {"view", draw_view},           {"arrow", draw_arrow},
       {"stop", draw_stop},       {"outlook", draw_outlook}, {"live", draw_live},           {"winmail", draw_winmail},
       {"macmail", draw_macmail}, {"applemail", draw_applemail}, {"web", draw_web},         {"email", draw_email},
-      {"about", draw_about},
+      {"about", draw_about},     {"corvane", draw_app},
   };
   for (const auto &[name, draw] : icons) {
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    draw(painter);
-    painter.end();
-    const QString path = out.filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
-    if (!image.save(path, "PNG")) {
-      fprintf(stderr, "cannot write %s\n", qPrintable(path));
-      return 1;
-    }
+    if (!save_icon(draw, side, out.filePath(QString::fromLatin1(name) + QStringLiteral(".png")))) return 1;
   }
   return 0;
 }

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Pictures the real window started with "-demo" under a virtual X display (Xvfb).
-# Usage: take_screenshot.sh BUILD_DIR OUT.png
+# Pictures the real window under a virtual X display (Xvfb), started with the given arguments
+# ("-demo" when none are given).
+# Usage: take_screenshot.sh BUILD_DIR OUT.png [ARGUMENT...]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "$1" && pwd)"
 out="$(realpath -m "$2")"
+shift 2
+[ $# -gt 0 ] || set -- -demo
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 c++ -std=c++20 -O1 -fPIC "$here/grab_screen.cpp" -o "$tmp/grab_screen" $(pkg-config --cflags --libs Qt6Gui)
@@ -12,7 +15,7 @@ cat >"$tmp/run.sh" <<INNER
 #!/usr/bin/env bash
 set -eu
 export QT_QPA_PLATFORM=xcb
-"$build/bin/corvane" -demo &
+"$build/bin/corvane" $(printf '%q ' "$@")&
 pid=\$!
 sleep 3
 "$tmp/grab_screen" "$out"

@@ -1,0 +1,110 @@
+// Archives and compressed files on any bytes, through every unpacker in turn: ZIP, RAR, 7z,
+// bzip2, gzip, and tar (plain or gzip/bzip2/xz-compressed) through libarchive into our entry
+// writer. Each unpacks into a private folder that is removed afterwards. Whatever the input:
+// nothing is written beside that folder, nothing in it is a link or readable by others, and
+// what was written stays within the unpack budget.
+#include <QFile>
+#include <QString>
+
+#include <archive.h>
+#include <dirent.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "convert/archive_extract.h"
+#include "convert/builtin_converters.h"
+#include "convert/helper_tools.h"
+#include "fuzz_entry.h"
+#include "fuzz_support.h"
+
+namespace {
+
+constexpr int64_t kBudget = int64_t{32} << 20;
+int64_t bytes_found = 0;
+
+// tar in any of the compressions a backup comes in, unpacked by the same entry writer.
+bool untar_folder(const QString &source, const QString &folder, const ExtractBounds &bounds) {
+  archive *reader = archive_read_new();
+  archive_read_support_format_tar(reader);
+  archive_read_support_filter_gzip(reader);
+  archive_read_support_filter_bzip2(reader);
+  archive_read_support_filter_xz(reader);
+  if (archive_read_open_filename(reader, QFile::encodeName(source).constData(), 65536) == ARCHIVE_OK) {
+    const int folder_fd = open_private_folder(folder);
+    if (folder_fd >= 0) {
+      extract_entries(reader, folder_fd, folder, bounds);
+      close(folder_fd);
+    }
+  }
+  archive_read_free(reader);
+  return true;
+}
+
+bool gunzip_folder(const QString &source, const QString &folder, const ExtractBounds &bounds) {
+  return gunzip_file(QFile::encodeName(source).constData(), QFile::encodeName(folder + "/out").constData(), bounds);
+}
+bool bunzip2_folder(const QString &source, const QString &folder, const ExtractBounds &bounds) {
+  return bunzip2_file(source, folder + "/out", bounds);
+}
+bool un7z_folder(const QString &source, const QString &folder, const ExtractBounds &bounds) {
+  return un7z_file(source, folder + "/out", bounds);
+}
+
+int check_entry(const char *path, const struct stat *info, int kind, struct FTW *) {
+  const mode_t mode = info->st_mode & 0777;
+  if (kind == FTW_SL || kind == FTW_SLN) fuzz_support::fail("a link was unpacked", path);
+  if (kind == FTW_D || kind == FTW_DP) {
+    if (mode != 0700) fuzz_support::fail("an unpacked folder is not private", path);
+  } else if (S_ISREG(info->st_mode)) {
+    if (mode != 0600) fuzz_support::fail("an unpacked file is not private", path);
+    bytes_found += info->st_size;
+  } else {
+    fuzz_support::fail("something other than a file or folder was unpacked", path);
+  }
+  return 0;
+}
+
+// The sandbox holds the input and the unpack folder, nothing else.
+void check_sandbox(const std::string &sandbox) {
+  DIR *folder = opendir(sandbox.c_str());
+  if (!folder) return;
+  while (const dirent *entry = readdir(folder)) {
+    const char *name = entry->d_name;
+    if (std::strcmp(name, ".") && std::strcmp(name, "..") && std::strcmp(name, "input") && std::strcmp(name, "unpacked"))
+      fuzz_support::fail("something was written beside the unpack folder", name);
+  }
+  closedir(folder);
+}
+
+}  // namespace
+
+CORVANE_FUZZ_TARGET(archive_unpack_fuzz) {
+  const std::string sandbox = fuzz_support::scratch_folder("archive");
+  if (sandbox.empty()) return 0;
+  const std::string input = fuzz_support::scratch_file("archive/input", data, size);
+  if (input.empty()) return 0;
+  using unpacker = bool (*)(const QString &, const QString &, const ExtractBounds &);
+  for (unpacker unpack : {unpacker(unzip_folder), unpacker(unrar_folder), unpacker(untar_folder),
+                          unpacker(un7z_folder), unpacker(bunzip2_folder), unpacker(gunzip_folder)}) {
+    const std::string folder = sandbox + "/unpacked";
+    const QString folder_path = QString::fromStdString(folder);
+    UnpackBudget budget(kBudget);
+    ExtractBounds bounds;
+    bounds.budget = &budget;
+    bounds.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    if (mkdir(folder.c_str(), 0700) != 0) fuzz_support::fail("cannot make the unpack folder");
+    unpack(QString::fromStdString(input), folder_path, bounds);
+    bytes_found = 0;
+    nftw(folder.c_str(), check_entry, 16, FTW_PHYS);
+    if (bytes_found > kBudget) fuzz_support::fail("more was unpacked than the budget allows");
+    check_sandbox(sandbox);
+    fuzz_support::remove_tree(folder);
+  }
+  fuzz_support::remove_tree(sandbox);
+  return 0;
+}

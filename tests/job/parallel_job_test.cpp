@@ -1,0 +1,75 @@
+// Several workers, and several jobs in one process: what a job writes is the same as with one
+// worker, byte for byte.
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "job/job_context.h"
+#include "job/job_runner.h"
+#include "job/private_folders.h"
+#include "support/test_support.h"
+
+namespace {
+
+using job_test::JobResult;
+using job_test::Scratch;
+
+// A tree of every kind of file beside many small ones whose addresses overlap, so the order of
+// first sight decides the output's order.
+QStringList make_mixed_tree(Scratch &scratch) {
+  scratch.copy_fixture(QStringLiteral("job/kinds"), QStringLiteral("tree/kinds"));
+  for (int i = 0; i < 300; ++i) {
+    QByteArray text;
+    for (int k = 0; k < 5; ++k) text += QByteArray("person") + QByteArray::number((i * 7 + k * 13) % 400) + "@harbourview.org\n";
+    scratch.write(QStringLiteral("tree/many/%1/f%2.txt").arg(i % 10).arg(i), text);
+  }
+  const QString chosen = scratch.copy_fixture(QStringLiteral("job/kinds/outer.zip"), QStringLiteral("chosen.zip"));
+  return {scratch.path(QStringLiteral("tree")), chosen, scratch.path(QStringLiteral("tree/kinds/plain.txt"))};
+}
+
+TEST(ParallelJob, OutputIsTheSameForAnyNumberOfWorkers) {
+  Scratch scratch;
+  const QStringList inputs = make_mixed_tree(scratch);
+  QByteArray first;
+  QString first_files;
+  for (int workers : {1, 2, 8}) {
+    const JobResult r = job_test::run_job(inputs, scratch.path(QStringLiteral("out%1.txt").arg(workers)), {}, false,
+                                          [workers](ExtractThread &job) { job.workers = workers; });
+    ASSERT_TRUE(r.written);
+    const QString files = r.summary().section(QLatin1Char(' '), 0, 4);  // "N addresses found in M"
+    if (workers == 1) {
+      first = r.output;
+      first_files = files;
+      EXPECT_GT(r.addresses().size(), 400);
+      continue;
+    }
+    EXPECT_EQ(r.output, first) << workers << " workers";
+    EXPECT_EQ(files, first_files) << workers << " workers";
+    // Status lines arrive whole, one at a time.
+    for (const QString &line : r.status) EXPECT_FALSE(line.contains(QLatin1Char('\n')));
+  }
+}
+
+TEST(ParallelJob, TwoJobsRunAtOnceInOneProcessAndStopAlone) {
+  Scratch scratch;
+  const QStringList inputs = make_mixed_tree(scratch);
+  const JobResult alone = job_test::run_job(inputs, scratch.path(QStringLiteral("alone.txt")));
+  stop_flag.store(0);
+  reset_work_folder();
+
+  std::atomic<int> own_stop{0};
+  ExtractThread first(inputs, scratch.path(QStringLiteral("first.txt")));
+  ExtractThread second(inputs, scratch.path(QStringLiteral("second.txt")));
+  ExtractThread stopped(inputs, scratch.path(QStringLiteral("stopped.txt")));
+  first.workers = second.workers = 2;
+  stopped.stop_request = &own_stop;
+  own_stop.store(1);  // this one is stopped before it starts; the others must not notice
+  for (ExtractThread *job : {&first, &second, &stopped}) job->start();
+  for (ExtractThread *job : {&first, &second, &stopped}) ASSERT_TRUE(job->wait(60000));
+  EXPECT_EQ(test_support::read_file(scratch.path(QStringLiteral("first.txt"))), alone.output);
+  EXPECT_EQ(test_support::read_file(scratch.path(QStringLiteral("second.txt"))), alone.output);
+  EXPECT_TRUE(stopped.output_written());
+  EXPECT_EQ(test_support::read_file(scratch.path(QStringLiteral("stopped.txt"))), QByteArray());
+}
+
+}  // namespace

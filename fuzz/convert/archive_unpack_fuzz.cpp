@@ -19,6 +19,7 @@
 #include "convert/archive_extract.h"
 #include "convert/builtin_converters.h"
 #include "convert/helper_tools.h"
+#include "convert/archive_unpack.h"
 #include "fuzz_entry.h"
 #include "fuzz_support.h"
 
@@ -52,7 +53,8 @@ bool bunzip2_folder(const QString &source, const QString &folder, const ExtractB
   return bunzip2_file(source, folder + "/out", bounds);
 }
 bool un7z_folder(const QString &source, const QString &folder, const ExtractBounds &bounds) {
-  return un7z_file(source, folder + "/out", bounds);
+  unpack_archive(source, ArchiveKind::seven_zip, folder, bounds);
+  return true;
 }
 
 int check_entry(const char *path, const struct stat *info, int kind, struct FTW *) {

@@ -9,14 +9,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "app/logging.h"
 #include "app/run_flags.h"
 #include "convert/file_dispatch.h"
+#include "convert/mail_message_reader.h"
+#include "sources/linux_mail_stores.h"
 #include "job/job_context.h"
 
 namespace {
@@ -45,6 +49,8 @@ StoreKinds store_kinds_of(const QString &folder) {
                             ends_with_ignoring_case(folder, "/Microsoft/Windows Live Mail");
   kinds.windows_mail =
       contains(folder, "/Microsoft/Windows Mail/") || ends_with_ignoring_case(folder, "/Microsoft/Windows Mail");
+  kinds.thunderbird = is_thunderbird_store_path(folder);
+  kinds.evolution = is_evolution_store_path(folder);
   return kinds;
 }
 
@@ -62,7 +68,21 @@ bool store_accepts_suffix(const StoreKinds &kinds, const QString &file_name) {
   if (kinds.apple_mail && suffix != QLatin1String("emlx")) return false;
   if (kinds.outlook2011 && suffix != QLatin1String("olk14msgsource")) return false;
   if (kinds.windows8_mail && suffix != QLatin1String("eml")) return false;
+  if (kinds.thunderbird && is_thunderbird_side_file(file_name)) return false;
   return true;
+}
+
+QString store_kind_hint(const StoreKinds &kinds, bool message_folder, const QString &folder, const QString &file_name) {
+  if (kinds.thunderbird && !file_name.contains(QLatin1Char('.'))) return QStringLiteral("mbox");
+  if (message_folder && !file_name.startsWith(QLatin1Char('.'))) return QStringLiteral("eml");
+  if (is_numbered_message(folder + QDir::separator() + file_name)) return QStringLiteral("eml");
+  return {};
+}
+
+bool walks_hidden_subfolder(const QString &folder, const QString &name) {
+  if (name.size() > 10 && name.endsWith(QLatin1String(".directory"))) return true;
+  const QDir dir(folder);
+  return QFileInfo(dir.filePath(QStringLiteral("cur"))).isDir() && QFileInfo(dir.filePath(QStringLiteral("new"))).isDir();
 }
 
 bool is_excluded_folder(const QString &folder) {
@@ -108,9 +128,8 @@ class NameFilter {
 };
 
 // The folder's files (those the filter takes) and subfolders, in the order the system lists
-// them. Hidden entries (a leading '.') and everything that is neither a file nor a folder,
-// after following links, are left out. Entries only, no sorting: the files come first because
-// the caller takes them first.
+// them. Hidden files (a leading '.') and everything that is neither a file nor a folder, after
+// following links, are left out; hidden folders are listed for the caller to choose from.
 std::vector<FolderEntry> list_folder(int folder_fd, const NameFilter &filter) {
   std::vector<FolderEntry> entries;
   const int list_fd = dup(folder_fd);
@@ -121,7 +140,9 @@ std::vector<FolderEntry> list_folder(int folder_fd, const NameFilter &filter) {
     return entries;
   }
   while (const dirent *e = readdir(dir)) {
-    if (e->d_name[0] == '.') continue;
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    const bool hidden = e->d_name[0] == '.';
+    if (hidden && e->d_type == DT_REG) continue;
     FolderEntry entry;
     if (e->d_type == DT_DIR) {
       entry.is_folder = true;
@@ -131,6 +152,7 @@ std::vector<FolderEntry> list_folder(int folder_fd, const NameFilter &filter) {
       if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
       entry.is_folder = S_ISDIR(st.st_mode);
     }
+    if (hidden && !entry.is_folder) continue;
     entry.name = QByteArray(e->d_name);
     entry.shown = QFile::decodeName(entry.name);
     if (!entry.is_folder && !filter.takes(entry.shown)) continue;
@@ -199,9 +221,10 @@ void FolderWalk::walk_folder(const QString &folder, const QString &shown, const 
                                                  : std::vector<FolderEntry>{};
   close(folder_fd);
 
+  const bool message_folder = is_message_folder(folder);
   for (const FolderEntry &entry : entries) {
     if (job.stopping()) return;
-    if (entry.is_folder || !store_accepts_suffix(kinds, entry.shown)) continue;
+    if (entry.is_folder || !store_accepts_suffix(kinds, entry.shown) || (kinds.evolution && !message_folder)) continue;
     const QString known_path = path_in(shown, entry.shown);
     if (native.size() + 1 + entry.name.size() >= PATH_MAX) {
       job.say(QStringLiteral("Path too long for the system, file not read: %1").arg(elide_path(known_path)));
@@ -209,6 +232,7 @@ void FolderWalk::walk_folder(const QString &folder, const QString &shown, const 
     }
     Item item = origin;
     item.path = path_for(folder, entry.name, entry.shown);
+    item.kind_hint = store_kind_hint(kinds, message_folder, folder, entry.shown);
     item.logical_path = origin.logical_path + QLatin1Char('/') + entry.shown;
     if (item.path.isEmpty()) {
       job.say(QStringLiteral("Name not readable as text, file not read: %1").arg(elide_path(known_path)));
@@ -221,6 +245,7 @@ void FolderWalk::walk_folder(const QString &folder, const QString &shown, const 
   for (const FolderEntry &entry : entries) {
     if (job.stopping()) return;
     if (!entry.is_folder) continue;
+    if (entry.shown.startsWith(QLatin1Char('.')) && !walks_hidden_subfolder(folder, entry.shown)) continue;
     QString path = path_for(folder, entry.name, entry.shown);
     const QString known_path = path_in(shown, entry.shown);
     if (dbg_mode) write_debug_log(QStringLiteral("[DIR] %1").arg(path));

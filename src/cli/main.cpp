@@ -1,4 +1,5 @@
 // corvane-extract: the extraction job without a window.
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -6,28 +7,68 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include "cli/cli_options.h"
 #include "cli/status_printer.h"
+#include "convert/extraction_folders.h"
 #include "convert/file_dispatch.h"
-#include "job/private_folders.h"
 #include "job/job_context.h"
 #include "job/output_file.h"
+#include "job/private_folders.h"
+#include "platform/process_runner.h"
 #include "sources/mail_store_locations.h"
 
 namespace {
 
-// Ctrl+C acts as Stop: the job ends at its next check and still writes what it found.
-// A second Ctrl+C ends the program at once.
-void request_stop(int) { stop_flag.store(1, std::memory_order_relaxed); }
+sigset_t ending_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
 
-void install_stop_handler() {
-  struct sigaction action {};
-  action.sa_handler = request_stop;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;
-  sigaction(SIGINT, &action, nullptr);
+// Ends the program now, leaving nothing of ours running or on disk: helper programs killed
+// with their process groups, extraction folders and the work folder removed. Then the signal
+// ends the program as it would have without us.
+[[noreturn]] void end_at_once(int signal_number) {
+  stop_flag.store(1, std::memory_order_relaxed);
+  end_running_helpers();
+  remove_held_extraction_folders();
+  remove_private_work_folder();
+  // A file the job was writing as the first removal passed is caught by a second one.
+  remove_held_extraction_folders();
+  std::signal(signal_number, SIG_DFL);
+  const sigset_t set = ending_signals();
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal_number);
+  std::_Exit(128 + signal_number);
+}
+
+// The ending signals are blocked in every thread (set before any thread starts) and taken
+// here one at a time, outside any signal handler, so the cleanup may do what it must.
+// Ctrl+C acts as Stop: the job ends at its next check and still writes what it found.
+// A second Ctrl+C, or SIGTERM or SIGHUP at any time, ends the program at once.
+void watch_ending_signals() {
+  std::thread([] {
+    const sigset_t set = ending_signals();
+    bool stop_requested = false;
+    for (;;) {
+      int signal_number = 0;
+      if (sigwait(&set, &signal_number) != 0) continue;
+      if (signal_number == SIGINT && !stop_requested) {
+        stop_requested = true;
+        stop_flag.store(1, std::memory_order_relaxed);
+        continue;
+      }
+      end_at_once(signal_number);
+    }
+  }).detach();
 }
 
 QStringList expand_standard_input(const QStringList &inputs) {
@@ -55,13 +96,11 @@ int merge_outputs(const QStringList &inputs, const QString &output) {
     std::fprintf(stderr, "corvane-extract: %s\n", error.toLocal8Bit().constData());
     return 1;
   }
-  QFile out(output);
-  const bool opened = output == QLatin1String("-")
-                          ? out.open(STDOUT_FILENO, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)
-                          : open_output_anew(out);
+  OutputFile out(output);
+  const bool opened = output == QLatin1String("-") ? out.open_descriptor(STDOUT_FILENO) : out.open();
   if (!opened) {
     std::fprintf(stderr, "Cannot write to file %s: %s\n", output.toLocal8Bit().constData(),
-                 out.errorString().toLocal8Bit().constData());
+                 out.error().toLocal8Bit().constData());
     return 1;
   }
   if (write_address_list(out, merged, &error)) return 0;
@@ -78,6 +117,9 @@ int usage_error(const QString &message) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // Before any thread exists, so that every thread, the job's included, inherits it.
+  const sigset_t ending = ending_signals();
+  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
   QCoreApplication app(argc, argv);
   const CliOptions options = parse_cli_options(QCoreApplication::arguments());
   if (options.help) {
@@ -98,15 +140,13 @@ int main(int argc, char **argv) {
                              ? QStringLiteral("-")
                              : QDir::toNativeSeparators(QFileInfo(options.output).absoluteFilePath());
   // The job deletes the output file first, so it must not be one of the inputs.
-  for (const QString &input : inputs) {
-    if (QFileInfo(input).absoluteFilePath().compare(output, Qt::CaseInsensitive) == 0)
-      return usage_error(QStringLiteral("Wrong output filename: %1 is also an input").arg(options.output));
-  }
+  if (!to_standard_output && output_is_an_input(output, inputs))
+    return usage_error(QStringLiteral("Wrong output filename: %1 is also an input").arg(options.output));
   if (options.merge) return merge_outputs(inputs, output);
 
   stop_flag.store(0);
+  watch_ending_signals();
   reset_work_folder();
-  install_stop_handler();
 
   StatusPrinter printer(stderr, isatty(STDERR_FILENO) == 1, options.quiet);
   ExtractThread job(inputs, output);
@@ -123,7 +163,7 @@ int main(int argc, char **argv) {
   job.wait();
   printer.finish();
   current_job = nullptr;
-  reset_work_folder();
+  release_private_work_folder();
   if (!job.output_written()) return 1;
   if (!options.report.isEmpty()) {
     QString error;

@@ -1,5 +1,6 @@
 #include "convert/builtin_converters.h"
 
+#include "app/logging.h"
 #include "convert/archive_extract.h"
 #include "convert/archive_reader.h"
 #include "convert/archive_unpack.h"
@@ -16,7 +17,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -32,7 +35,12 @@ void silence_poppler() {
 }  // namespace
 
 bool pdf_to_text(const QString &source, const QString &destination) {
-  if (source.isEmpty()) return false;
+  return pdf_text(source, destination, nullptr).ran;
+}
+
+TextConversion pdf_text(const QString &source, const QString &destination, const std::atomic<int> *stop,
+                        int time_bound_ms) {
+  if (source.isEmpty()) return {};
   silence_poppler();
   const QString output_path = QDir::toNativeSeparators(destination);
   const QString input_path = QDir::toNativeSeparators(source);
@@ -42,11 +50,22 @@ bool pdf_to_text(const QString &source, const QString &destination) {
   // Pages of a locked document must not be touched; text that may not be copied is not taken.
   if (!document || document->is_locked() || !document->has_permission(poppler::perm_copy)) {
     QFile::remove(output_path);  // an older text of the same name would be scanned again
-    return true;
+    return {true, {}};
   }
   const int fd = create_file_anew(output_path);
-  if (fd < 0) return true;
-  for (int index = 0; index < document->pages(); ++index) {
+  if (fd < 0) return {true, {}};
+  // A page is the smallest piece the library lets us wait for: both are checked between pages.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(time_bound_ms, 0));
+  QString cut_reason;
+  const int pages = document->pages();
+  for (int index = 0; index < pages; ++index) {
+    if (stop && stop->load(std::memory_order_relaxed) != 0) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      const QString bound = time_bound_ms % 1000 == 0 ? QStringLiteral("%1 s").arg(time_bound_ms / 1000)
+                                                      : QStringLiteral("%1 ms").arg(time_bound_ms);
+      cut_reason = QStringLiteral("time limit of %1 reached after %2 of %3 pages").arg(bound).arg(index).arg(pages);
+      break;
+    }
     std::unique_ptr<poppler::page> page(document->create_page(index));
     if (page) {
       const poppler::byte_array text = page->text(poppler::rectf(), poppler::page::raw_order_layout).to_utf8();
@@ -57,7 +76,7 @@ bool pdf_to_text(const QString &source, const QString &destination) {
     if (!write_all_fd(fd, "\f", 1)) break;
   }
   close(fd);
-  return true;
+  return {true, cut_reason};
 }
 
 QByteArray zip_password() {
@@ -80,7 +99,7 @@ bool unzip_folder(const QString &source, const QString &folder, const ExtractBou
 
 int gunzip_file(const char *source, const char *destination, const ExtractBounds &bounds) {
   if (!source || !destination || !*source || !*destination) return 0;
-  std::fprintf(stderr, "[%s] src=[%s], dest=[%s]\n", "gunzip_file", source, destination);
+  debuglog("[%s] src=[%s], dest=[%s]", "gunzip_file", source, destination);
   // A pipe or a device would never end: only regular files are read.
   if (!QFileInfo(QFile::decodeName(source)).isFile()) return 0;
   gzFile in = gzopen(source, "rb");
@@ -100,6 +119,6 @@ int gunzip_file(const char *source, const char *destination, const ExtractBounds
   }
   gzclose(in);
   close(out);
-  std::fprintf(stderr, "[%s] successfully [%s] => [%s]. %lld bytes\n", "gunzip_file", source, destination, total);
+  debuglog("[%s] successfully [%s] => [%s]. %lld bytes", "gunzip_file", source, destination, total);
   return 1;
 }

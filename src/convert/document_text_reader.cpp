@@ -7,7 +7,10 @@
 ReadResult read_document_text(Item &item, JobContext &job) {
   if (job.work_folder.isEmpty()) return ReadResult::passed;
   const QString out = work_output(job, complete_base_name(item.path) + QStringLiteral(".txt"));
-  if (!doc_to_text(item.path, out, item_kind(item))) return ReadResult::passed;
+  const TextConversion text = document_text(item.path, out, item_kind(item), job.stop);
+  if (!text.ran) return ReadResult::passed;
+  if (!text.cut_reason.isEmpty())
+    job.say(QStringLiteral("Text cut short (%1): %2").arg(text.cut_reason, elide_path(item.logical_path)));
   item.path = out;
   return ReadResult::converted;
 }

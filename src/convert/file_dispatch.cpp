@@ -10,6 +10,7 @@
 
 #include "convert/builtin_converters.h"
 #include "convert/content_signatures.h"
+#include "convert/extraction_folders.h"
 #include "convert/helper_tools.h"
 #include "convert/reader_table.h"
 #include "convert/readers.h"
@@ -74,7 +75,8 @@ void report_progress(uint64_t bytes_read, int /*count*/) {
 }  // namespace
 
 QString shown_path(const Item &item, const JobContext &job) {
-  return job.status_by_logical_path && !item.logical_path.isEmpty() ? item.logical_path : item.path;
+  const bool by_logical_path = job.status_by_logical_path || !item.inside_archive;
+  return by_logical_path && !item.logical_path.isEmpty() ? item.logical_path : item.path;
 }
 
 QString item_kind(const Item &item) { return item.kind_hint.isEmpty() ? file_suffix(item.path) : item.kind_hint; }
@@ -91,7 +93,7 @@ QString make_extraction_folder(bool rar) {
     const QString path = QDir::toNativeSeparators(QStringLiteral("%1/%2_%3").arg(
         temp_folder_path(), QTime::currentTime().toString(QStringLiteral("hhmmsszzz")),
         QString::number(++counter)));
-    if (create_private_folder(path)) return path;
+    if (hold_new_extraction_folder(path)) return path;
   }
   return {};
 }
@@ -132,11 +134,16 @@ bool doc_to_text(const QString &source, const QString &destination) {
 }
 
 bool doc_to_text(const QString &source, const QString &destination, const QString &kind) {
-  if (kind == QLatin1String("pdf")) return pdf_to_text(source, destination);
+  return document_text(source, destination, kind, nullptr).ran;
+}
+
+TextConversion document_text(const QString &source, const QString &destination, const QString &kind,
+                             const std::atomic<int> *stop) {
+  if (kind == QLatin1String("pdf")) return pdf_text(source, destination, stop);
   if (kind == QLatin1String("doc") || kind == QLatin1String("rtf") || kind == QLatin1String("xls") ||
       kind == QLatin1String("ppt"))
-    return office_to_text(source, destination, kind);
-  return false;
+    return office_text(source, destination, kind, stop);
+  return {};
 }
 
 ReadResult read_as_text(Item &item, JobContext &job) {

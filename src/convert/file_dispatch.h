@@ -5,23 +5,30 @@
 #include <cstdint>
 
 #include "convert/reader.h"
+#include "convert/text_conversion.h"
 
 // Reports and counts the item, then dispatches it. On return item.path names the file finally
 // handed to the engine (a converted file's output), or the archive itself.
 void process_file(Item &item, JobContext &job);
 
-bool is_text_like_file(const char *path);
-// How status lines name item: by its logical path when the job asks for that, else by where
-// its bytes are.
+// How status lines name the item: by its logical path when the job asks for that, and always
+// for a file on disk (which may be read through a link of ours where its name is not valid
+// UTF-8); else by where its bytes are.
 QString shown_path(const Item &item, const JobContext &job);
+
+bool is_text_like_file(const char *path);
 // Paths of 80 characters or more: first 33, " ... ", last 33.
 QString elide_path(const QString &path);
 bool doc_to_text(const QString &source, const QString &destination);
 // The same, converting source as a file of kind (an extension) whatever its name.
 bool doc_to_text(const QString &source, const QString &destination, const QString &kind);
+// The same, ended early by a nonzero stop request, and saying why the text was cut short.
+TextConversion document_text(const QString &source, const QString &destination, const QString &kind,
+                             const std::atomic<int> *stop);
 
 // Creates a fresh, private extraction folder "<temp>/<hhmmsszzz>_<n>" for the next archive of
-// the ZIP family (rar false) or of RAR (rar true); empty when none could be created.
+// the ZIP family (rar false) or of RAR (rar true), locked while in use (extraction_folders.h);
+// empty when none could be created. release_extraction_folder removes it.
 QString make_extraction_folder(bool rar);
 
 // The size text of status lines ("%lld B", "%.0f KB", "%.1f MB", "%.1f GB").

@@ -3,6 +3,7 @@
 #include "app/logging.h"
 #include "convert/archive_extract.h"
 #include "convert/archive_reader.h"
+#include "convert/extraction_folders.h"
 #include "convert/file_dispatch.h"
 #include "convert/unar_unpack.h"
 #include "util/qt_files.h"
@@ -69,9 +70,10 @@ QString find_helper(const QString &tool_name) {
 
 QString short_path_name(const QString &) { return {}; }
 
-void run_cmd(const QStringList &command, const QString &output_path, int time_bound_ms) {
+HelperRun run_cmd(const QStringList &command, const QString &output_path, int time_bound_ms,
+                  const std::atomic<int> *stop) {
   qt_debuglog(QStringLiteral("run_cmd: [") + command_line_text(command) + QStringLiteral("], out: ") + output_path);
-  spawn_to_file(command, output_path, time_bound_ms);
+  return spawn_to_file(command, output_path, time_bound_ms, {}, stop);
 }
 
 void runcmd(const QStringList &command) {
@@ -98,7 +100,7 @@ UnpackEnd unpack_rar(const QString &source, const QString &folder, const Extract
   const UnarOutcome unar = unpack_with_unar(
       source, second, kUnpackWaitMs, [&job_bounds] { return job_bounds.ended(); }, job_bounds.budget);
   merge_unpacked_trees(second, folder);
-  remove_folder_tree(second);
+  release_extraction_folder(second);
   if (unar.complete) return UnpackEnd::complete;
   return unar.cut ? UnpackEnd::cut : UnpackEnd::damaged;
 }
@@ -113,7 +115,12 @@ bool office_to_text(const QString &source, const QString &destination) {
 }
 
 bool office_to_text(const QString &source, const QString &destination, const QString &suffix) {
-  if (source.isEmpty()) return false;
+  return office_text(source, destination, suffix, nullptr).ran;
+}
+
+TextConversion office_text(const QString &source, const QString &destination, const QString &suffix,
+                           const std::atomic<int> *stop) {
+  if (source.isEmpty()) return {};
   QString tool;
   QStringList options;
   if (suffix == QLatin1String("doc") || suffix == QLatin1String("rtf")) {
@@ -124,17 +131,17 @@ bool office_to_text(const QString &source, const QString &destination, const QSt
   } else if (suffix == QLatin1String("ppt")) {
     tool = QStringLiteral("catppt");
   } else {
-    return false;
+    return {};
   }
   const QString tool_path = find_helper(tool);
-  if (tool_path.isEmpty()) return false;
+  if (tool_path.isEmpty()) return {};
   QString input = source;
   if (const QString short_form = short_path_name(source); !short_form.isEmpty()) input = short_form;
   // A relative name such as "-V.doc" must reach the tool as a file, never as an option.
   if (!QDir::isAbsolutePath(input)) input = QStringLiteral("./") + input;
   // "-d utf-8": the text comes out as UTF-8 whatever the locale (under "C" it would be flattened).
-  run_cmd(QStringList{tool_path} << options << QStringLiteral("-s") << QStringLiteral("cp1252") << QStringLiteral("-d")
-                                 << QStringLiteral("utf-8") << input,
-          destination);
-  return true;
+  const HelperRun run = run_cmd(QStringList{tool_path} << options << QStringLiteral("-s") << QStringLiteral("cp1252")
+                                                    << QStringLiteral("-d") << QStringLiteral("utf-8") << input,
+                                destination, kCapturedToolTimeBoundMs, stop);
+  return {true, helper_stop_reason(run)};
 }

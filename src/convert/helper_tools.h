@@ -4,6 +4,7 @@
 // libarchive stops) and keep these operations' results.
 #include "convert/archive_extract.h"
 #include "convert/archive_unpack.h"
+#include "convert/text_conversion.h"
 #include "platform/process_runner.h"
 
 #include <QString>
@@ -20,8 +21,10 @@ QString find_helper(const QString &tool_name);
 QString find_helper_in(const QString &tool_name, const QString &program_folder, const QString &search_path);
 // Empty here: this platform has no short path names.
 QString short_path_name(const QString &path);
-// Logs, then runs command (program first) with its output and errors captured into output_path.
-void run_cmd(const QStringList &command, const QString &output_path, int time_bound_ms = kCapturedToolTimeBoundMs);
+// Logs, then runs command (program first) with its output and errors captured into output_path;
+// a nonzero stop request kills it.
+HelperRun run_cmd(const QStringList &command, const QString &output_path, int time_bound_ms = kCapturedToolTimeBoundMs,
+                  const std::atomic<int> *stop = nullptr);
 // Runs command and waits up to kUnpackWaitMs, stopping it if it is still running; then logs.
 void runcmd(const QStringList &command);
 
@@ -39,3 +42,6 @@ UnpackEnd unpack_rar(const QString &source, const QString &folder, const Extract
 bool office_to_text(const QString &source, const QString &destination);
 // The same, choosing the tool by kind (an extension) instead of the source's name.
 bool office_to_text(const QString &source, const QString &destination, const QString &kind);
+// The same, with the tool killed when stop turns nonzero; says why the text was cut short.
+TextConversion office_text(const QString &source, const QString &destination, const QString &kind,
+                           const std::atomic<int> *stop);

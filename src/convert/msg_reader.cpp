@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "convert/compressed_rtf.h"
+#include "convert/extraction_folders.h"
 #include "convert/file_dispatch.h"
 #include "convert/msg_properties.h"
 #include "convert/reader_support.h"
@@ -85,7 +86,7 @@ class MessageReader {
  public:
   MessageReader(JobContext &job, const MsgBounds &bounds) : job_(job), bounds_(bounds) {}
   ~MessageReader() {
-    if (!folder_.isEmpty()) remove_folder_tree(folder_);
+    if (!folder_.isEmpty()) release_extraction_folder(folder_);
   }
   MessageReader(const MessageReader &) = delete;
   MessageReader &operator=(const MessageReader &) = delete;

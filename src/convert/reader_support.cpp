@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "convert/extraction_folders.h"
 #include "convert/file_dispatch.h"
-#include "util/qt_files.h"
 
 QString work_output(const JobContext &job, const QString &name) {
   return QDir::toNativeSeparators(QStringLiteral("%1/%2").arg(job.work_folder, name));
@@ -41,7 +41,7 @@ UnpackEnd unpack_and_walk(Item &item, JobContext &job, folder_unpacker unpack, b
   report_budget_cut(job, item.path);
   if (end == UnpackEnd::damaged) report_read_in_part(job, item);
   if (end != UnpackEnd::not_this_kind && job.walk_members) job.walk_members(folder, item);
-  remove_folder_tree(folder);
+  release_extraction_folder(folder);
   return end;
 }
 

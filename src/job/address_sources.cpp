@@ -1,9 +1,10 @@
 #include "job/address_sources.h"
 
-#include <QFile>
 #include <QHash>
 
 #include <cstring>
+
+#include "job/output_file.h"
 
 ItemSink *SourceTally::begin_item(const QString &logical_path) {
   item_paths.push_back(logical_path);
@@ -66,9 +67,10 @@ QByteArray csv_field(const QByteArray &text) {
 }
 
 bool write_sources_report(const QString &path, const AddressSet &set, const JobSources &sources, QString *error) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    if (error) *error = file.errorString();
+  // Written like the output, so a full disk is told in the system's words.
+  OutputFile file(path);
+  if (!file.open()) {
+    if (error) *error = file.error();
     return false;
   }
   QByteArray chunk = "address,occurrences,files,first_seen_in\r\n";
@@ -83,14 +85,14 @@ bool write_sources_report(const QString &path, const AddressSet &set, const JobS
              QByteArray::number(record.occurrences) + ',' + QByteArray::number(record.items) + ',' +
              csv_field(first.toUtf8()) + "\r\n";
     if (chunk.size() >= (1 << 16)) {
-      ok = ok && file.write(chunk) == chunk.size();
+      ok = ok && file.write(chunk);
       chunk.clear();
     }
   }
-  ok = ok && file.write(chunk) == chunk.size() && file.flush();
-  if (!ok && error) *error = file.errorString();
-  file.close();
-  return ok && file.error() == QFileDevice::NoError;
+  ok = ok && file.write(chunk);
+  ok = file.close() && ok;
+  if (!ok && error) *error = file.error();
+  return ok;
 }
 
 bool FoundSources::write_report(const QString &path, QString *error) const {

@@ -1,11 +1,15 @@
 // The job itself: visit the inputs, collect the addresses, send the summary, write the output.
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "convert/extraction_folders.h"
 #include "convert/file_dispatch.h"
 #include "job/folder_walk.h"
 #include "job/job_context.h"
@@ -13,6 +17,8 @@
 #include "job/ordered_workers.h"
 #include "job/output_file.h"
 #include "job/private_folders.h"
+#include "sources/mail_store_locations.h"
+#include "util/qt_files.h"
 #include "util/text_format.h"
 
 
@@ -35,9 +41,8 @@ JobContext ExtractThread::make_job_context(UnpackBudget &budget, std::atomic<int
   job.max_depth = max_archive_depth;
   job.count_file = [&files] { files.fetch_add(1, std::memory_order_relaxed); };
   job.status_by_logical_path = status_by_logical_path;
-  job.progress = [this](const Item &item, uint64_t bytes_read) {
-    const QString line =
-        scan_progress_text(status_by_logical_path ? item.logical_path : item.path, item.size, bytes_read);
+  job.progress = [this, job](const Item &item, uint64_t bytes_read) {
+    const QString line = scan_progress_text(shown_path(item, job), item.size, bytes_read);
     if (line.isEmpty()) return;
     const std::lock_guard<std::mutex> hold(status_lock);
     emit sig_status_update(line);
@@ -57,6 +62,18 @@ struct ScanResult {
   AddressSet addresses;
   std::unique_ptr<SourceTally> sources;  // instead of addresses when sources are kept
 };
+
+// Why an input is not read, or empty when it is a file or folder. The placeholder for
+// Outlook's profiles stands for folders added at the end and is not an input itself.
+QString unreadable_input_text(const QString &path) {
+  if (path == QLatin1String(outlook15_name)) return {};
+  struct stat st {};
+  if (stat(QFile::encodeName(path).constData(), &st) != 0)
+    return QStringLiteral("Cannot read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    return QStringLiteral("Cannot read %1: neither a file nor a folder").arg(path);
+  return {};
+}
 
 // A fresh private folder below parent (mkdtemp: never one that was there); empty when none.
 QString make_private_subfolder(const QString &parent) {
@@ -109,12 +126,17 @@ void ExtractThread::scan_inputs(AddressSet &job_set, JobSources &sources, const 
       });
 
   JobContext walker = shared;
+  // One for the whole job: a folder reached from two inputs, or twice through links, is walked once.
+  FolderWalk walk(walker, [&pool](Item &item) { pool.submit({item, false}); });
   for (qsizetype i = 0; i < inputs.size(); ++i) {
     if (walker.stopping()) break;
     QString &entry = inputs[i];
+    if (const QString problem = unreadable_input_text(entry); !problem.isEmpty()) {
+      walker.say(problem);
+      continue;
+    }
     if (QFileInfo(entry).isDir()) {
-      walkFolder(entry, chosen_folder_origin(entry, nullptr), walker,
-                 [&pool](Item &item) { pool.submit({item, false}); });
+      walk.walk(entry, chosen_folder_origin(entry, nullptr));
       continue;
     }
     Item item;
@@ -128,16 +150,16 @@ void ExtractThread::run_job() {
   output_ok = false;
   processed_files = 0;
 
-  QFile out(output_path);
+  OutputFile out(output_path);
   last_found.reset();
-  const bool opened = output_descriptor >= 0
-                          ? out.open(output_descriptor, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)
-                          : open_output_anew(out);
+  const bool opened = output_descriptor >= 0 ? out.open_descriptor(output_descriptor) : out.open();
   if (!opened) {
     // Starting the job has checked the file just before; say so when it went away since.
-    emit sig_status_update(output_write_error_text(output_path, out.errorString()));
+    emit sig_status_update(output_write_error_text(output_path, out.error()));
     return;
   }
+  // Left by a copy of the program that ended without cleaning up; never one a running job holds.
+  remove_abandoned_extraction_folders(temp_folder_path());
 
   AddressSet job_set;
   job_set.reserve(job_set_reservation);

@@ -1,11 +1,18 @@
 // Depth-first folder walk: files before subfolders, mail-client stores filtered by file type.
 #include "job/folder_walk.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -85,77 +92,177 @@ bool is_excluded_folder(const QString &folder) {
 
 namespace {
 
-using FolderId = std::pair<dev_t, ino_t>;
+struct FolderEntry {
+  QByteArray name;  // as on disk
+  QString shown;    // as text; differs from name where name is not valid UTF-8
+  bool is_folder = false;
+};
 
-// Folders on the current descent, across archive walks too. A link back to one of them would
-// make the walk endless, so such a folder is not entered again. Trees without such links are
-// walked exactly as before.
-thread_local std::vector<FolderId> folders_being_walked;
+bool name_is_text(const QByteArray &name) {
+  for (const char c : name)
+    if (static_cast<unsigned char>(c) >= 0x80) return QFile::encodeName(QFile::decodeName(name)) == name;
+  return true;
+}
 
-struct DescentEntry {
-  bool entered = true;
-  bool recorded = false;
-  explicit DescentEntry(const QString &folder) {
-    struct stat st {};
-    // A folder that cannot be looked at cannot be listed either; nothing to record.
-    if (stat(QFile::encodeName(folder).constData(), &st) != 0) return;
-    const FolderId id{st.st_dev, st.st_ino};
-    for (const FolderId &seen : folders_being_walked)
-      if (seen == id) {
-        entered = false;
+// Names matching any of the wildcards, without regard to case; "*" takes every name.
+class NameFilter {
+ public:
+  explicit NameFilter(const QStringList &wildcards) {
+    for (const QString &wildcard : wildcards) {
+      if (wildcard == QLatin1String("*")) {
+        patterns.clear();
         return;
       }
-    folders_being_walked.push_back(id);
-    recorded = true;
+      patterns.push_back(QRegularExpression::fromWildcard(wildcard, Qt::CaseInsensitive));
+    }
   }
-  ~DescentEntry() {
-    if (recorded) folders_being_walked.pop_back();
+  bool takes(const QString &name) const {
+    if (patterns.empty()) return true;
+    for (const QRegularExpression &pattern : patterns)
+      if (pattern.match(name).hasMatch()) return true;
+    return false;
   }
-  DescentEntry(const DescentEntry &) = delete;
-  DescentEntry &operator=(const DescentEntry &) = delete;
+
+ private:
+  std::vector<QRegularExpression> patterns;
 };
+
+// The folder's files (those the filter takes) and subfolders, in the order the system lists
+// them. Hidden files (a leading '.') and everything that is neither a file nor a folder, after
+// following links, are left out; hidden folders are listed for the caller to choose from.
+std::vector<FolderEntry> list_folder(int folder_fd, const NameFilter &filter) {
+  std::vector<FolderEntry> entries;
+  const int list_fd = dup(folder_fd);
+  if (list_fd < 0) return entries;
+  DIR *dir = fdopendir(list_fd);
+  if (!dir) {
+    close(list_fd);
+    return entries;
+  }
+  while (const dirent *e = readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    const bool hidden = e->d_name[0] == '.';
+    if (hidden && e->d_type == DT_REG) continue;
+    FolderEntry entry;
+    if (e->d_type == DT_DIR) {
+      entry.is_folder = true;
+    } else if (e->d_type != DT_REG) {
+      struct stat st {};
+      if (fstatat(folder_fd, e->d_name, &st, 0) != 0) continue;  // a dangling link
+      if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
+      entry.is_folder = S_ISDIR(st.st_mode);
+    }
+    if (hidden && !entry.is_folder) continue;
+    entry.name = QByteArray(e->d_name);
+    entry.shown = QFile::decodeName(entry.name);
+    if (!entry.is_folder && !filter.takes(entry.shown)) continue;
+    entries.push_back(std::move(entry));
+  }
+  closedir(dir);
+  return entries;
+}
+
+QString path_in(const QString &folder, const QString &name) {
+  return folder + QDir::toNativeSeparators(QStringLiteral("/")) + name;
+}
 
 }  // namespace
 
-void walkFolder(QString &folder, const Item &origin, JobContext &job) {
-  walkFolder(folder, origin, job, [&job](Item &item) { process_file(item, job); });
+size_t FolderWalk::FolderIdHash::operator()(const FolderId &id) const {
+  return std::hash<uint64_t>()(uint64_t(id.device) * 0x9E3779B97F4A7C15ull ^ uint64_t(id.inode));
 }
 
-void walkFolder(QString &folder, const Item &origin, JobContext &job, const file_visitor &visit) {
+FolderWalk::FolderWalk(JobContext &job_, file_visitor visit_) : job(job_), visit(std::move(visit_)) {
+  if (!visit) visit = [this](Item &item) { process_file(item, job); };
+}
+
+QString FolderWalk::path_for(const QString &folder, const QByteArray &name, const QString &shown_name) {
+  if (name_is_text(name)) return path_in(folder, shown_name);
+  // The path cannot be written as text, so every later step (which goes by text paths) reads
+  // it through a link of a name that can; it keeps the file's own name, suffix included, so
+  // it is read as the same kind. A folder of its own for each, as two such names may look
+  // alike once written as text. The links go with the work folder at the end of the job.
+  if (job.work_folder.isEmpty()) return {};
+  const QString holder = QStringLiteral("%1/names/%2").arg(job.work_folder).arg(++name_links);
+  if (!QDir().mkpath(holder)) return {};
+  const QString link = QStringLiteral("%1/%2").arg(holder, shown_name);
+  // The link lives elsewhere, so it names the file by its whole path.
+  const QString whole_folder = QDir::isAbsolutePath(folder) ? folder : QDir::currentPath() + QLatin1Char('/') + folder;
+  const QByteArray target = QFile::encodeName(whole_folder) + '/' + name;
+  if (symlink(target.constData(), QFile::encodeName(link).constData()) != 0) return {};
+  return link;
+}
+
+void FolderWalk::walk(QString &folder, const Item &origin) {
   if (job.stopping()) return;
   if (dbg_mode) write_debug_log(QStringLiteral("[DIR] %1").arg(folder));
   if (folder.isEmpty()) return;
   folder = QDir::toNativeSeparators(folder);
-  if (!QFileInfo(folder).isDir()) return;
-  if (is_excluded_folder(folder)) return;
-  const DescentEntry descent(folder);
-  if (!descent.entered) return;
+  walk_folder(folder, folder, origin);
+}
 
-  const StoreKinds kinds = store_kinds_of(folder);
-  const QDir dir(folder);
-  const QStringList files = dir.entryList(store_name_filters(kinds), QDir::Files, QDir::NoSort);
-  const QString separator = QDir::toNativeSeparators(QStringLiteral("/"));
+void FolderWalk::walk(QString &folder, void *addresses) { walk(folder, chosen_folder_origin(folder, addresses)); }
+
+void FolderWalk::walk_folder(const QString &folder, const QString &shown, const Item &origin) {
+  if (job.stopping() || is_excluded_folder(shown)) return;
+  const QByteArray native = QFile::encodeName(folder);
+  const int folder_fd = open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd < 0) {
+    // A missing or unreadable folder yields nothing, as an empty one; one the system cannot
+    // even name is said.
+    if (errno == ENAMETOOLONG)
+      job.say(QStringLiteral("Path too long for the system, folder not read: %1").arg(elide_path(shown)));
+    return;
+  }
+  struct stat st {};
+  const bool first = fstat(folder_fd, &st) == 0 && walked.insert({st.st_dev, st.st_ino}).second;
+  const StoreKinds kinds = store_kinds_of(shown);
+  const std::vector<FolderEntry> entries = first ? list_folder(folder_fd, NameFilter(store_name_filters(kinds)))
+                                                 : std::vector<FolderEntry>{};
+  close(folder_fd);
+
   const bool message_folder = is_message_folder(folder);
-  for (const QString &name : files) {
+  for (const FolderEntry &entry : entries) {
     if (job.stopping()) return;
-    if (!store_accepts_suffix(kinds, name) || (kinds.evolution && !message_folder)) continue;
+    if (entry.is_folder || !store_accepts_suffix(kinds, entry.shown) || (kinds.evolution && !message_folder)) continue;
+    const QString known_path = path_in(shown, entry.shown);
+    if (native.size() + 1 + entry.name.size() >= PATH_MAX) {
+      job.say(QStringLiteral("Path too long for the system, file not read: %1").arg(elide_path(known_path)));
+      continue;
+    }
     Item item = origin;
-    item.path = folder + separator + name;
-    item.kind_hint = store_kind_hint(kinds, message_folder, folder, name);
-    item.logical_path = origin.logical_path + QLatin1Char('/') + name;
+    item.path = path_for(folder, entry.name, entry.shown);
+    item.kind_hint = store_kind_hint(kinds, message_folder, folder, entry.shown);
+    item.logical_path = origin.logical_path + QLatin1Char('/') + entry.shown;
+    if (item.path.isEmpty()) {
+      job.say(QStringLiteral("Name not readable as text, file not read: %1").arg(elide_path(known_path)));
+      continue;
+    }
     if (dbg_mode) write_debug_log(QStringLiteral("[FILE] %1").arg(item.path));
     visit(item);
   }
 
-  const QStringList subfolders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort);
-  for (const QString &name : subfolders) {
+  for (const FolderEntry &entry : entries) {
     if (job.stopping()) return;
-    if (name.startsWith(QLatin1Char('.')) && !walks_hidden_subfolder(folder, name)) continue;
-    QString path = folder + separator + name;
+    if (!entry.is_folder) continue;
+    if (entry.shown.startsWith(QLatin1Char('.')) && !walks_hidden_subfolder(folder, entry.shown)) continue;
+    QString path = path_for(folder, entry.name, entry.shown);
+    const QString known_path = path_in(shown, entry.shown);
+    if (dbg_mode) write_debug_log(QStringLiteral("[DIR] %1").arg(path));
+    if (path.isEmpty()) {
+      job.say(QStringLiteral("Name not readable as text, folder not read: %1").arg(elide_path(known_path)));
+      continue;
+    }
     Item below = origin;
-    below.logical_path = origin.logical_path + QLatin1Char('/') + name;
-    walkFolder(path, below, job, visit);
+    below.logical_path = origin.logical_path + QLatin1Char('/') + entry.shown;
+    walk_folder(path, known_path, below);
   }
+}
+
+void walkFolder(QString &folder, const Item &origin, JobContext &job) { FolderWalk(job).walk(folder, origin); }
+
+void walkFolder(QString &folder, const Item &origin, JobContext &job, const file_visitor &visit) {
+  FolderWalk(job, visit).walk(folder, origin);
 }
 
 Item chosen_folder_origin(const QString &folder, void *addresses) {
@@ -166,9 +273,7 @@ Item chosen_folder_origin(const QString &folder, void *addresses) {
   return origin;
 }
 
-void walkFolder(QString &folder, void *addresses, JobContext &job) {
-  walkFolder(folder, chosen_folder_origin(folder, addresses), job);
-}
+void walkFolder(QString &folder, void *addresses, JobContext &job) { FolderWalk(job).walk(folder, addresses); }
 
 void walk_container_folder(const QString &folder, const Item &container, JobContext &job) {
   Item origin;

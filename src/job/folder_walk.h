@@ -1,20 +1,61 @@
 #pragma once
+#include <sys/types.h>
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <unordered_set>
 
 #include "convert/reader.h"
 
-// Walks a folder depth first, files before subfolders, handing each file to process_file;
-// folder is rewritten to native form. origin stands for the folder itself: each file becomes an
-// item like it, its logical path origin's logical path, "/" and the file's path below the folder.
-// A folder that is already being walked further up (reached again through a link) is not
-// entered a second time.
-void walkFolder(QString &folder, const Item &origin, JobContext &job);
-// The same, handing each file's item to visit instead of process_file.
+// What a walk does with each file's item.
 using file_visitor = std::function<void(Item &item)>;
+
+// What the walks of one job remember. Every folder is walked once a job: one reached again
+// through a link (a loop back to an ancestor, or links that meet again further down) is not
+// entered again. Used by one thread at a time.
+class FolderWalk {
+ public:
+  // Each file found goes to visit; without one, to process_file.
+  explicit FolderWalk(JobContext &job, file_visitor visit = {});
+  FolderWalk(const FolderWalk &) = delete;
+  FolderWalk &operator=(const FolderWalk &) = delete;
+
+  // Walks a folder depth first, files before subfolders, handing each file's item on; folder is
+  // rewritten to native form. origin stands for the folder itself: each file becomes
+  // an item like it, its logical path origin's logical path, "/" and the file's path below the
+  // folder. Names that are not valid UTF-8 are read through a link in the work folder (which
+  // stays until the work folder goes at the end of the job); paths too long for the system
+  // are reported and left.
+  void walk(QString &folder, const Item &origin);
+  // A folder chosen by the user (or a test): items are counted files with their real paths.
+  void walk(QString &folder, void *addresses);
+
+ private:
+  struct FolderId {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FolderId &) const = default;
+  };
+  struct FolderIdHash {
+    size_t operator()(const FolderId &id) const;
+  };
+
+  // shown is the folder's path as the user knows it; folder may be a link standing for it.
+  void walk_folder(const QString &folder, const QString &shown, const Item &origin);
+  // A path made of folder and a name as it is on disk: folder/name, or a link to it.
+  QString path_for(const QString &folder, const QByteArray &name, const QString &shown_name);
+
+  JobContext &job;
+  file_visitor visit;
+  std::unordered_set<FolderId, FolderIdHash> walked;
+  int name_links = 0;
+};
+
+// One walk of its own (tests, single folders).
+void walkFolder(QString &folder, const Item &origin, JobContext &job);
 void walkFolder(QString &folder, const Item &origin, JobContext &job, const file_visitor &visit);
-// A folder chosen by the user (or a test): items are counted files with their real paths.
 void walkFolder(QString &folder, void *addresses, JobContext &job);
 // The origin of a folder chosen by the user: its own path as logical path, nothing around it.
 Item chosen_folder_origin(const QString &folder, void *addresses);

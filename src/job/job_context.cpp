@@ -60,6 +60,3 @@ int add_address(const char *address, void *context) {
   return static_cast<AddressSet *>(context)->add(address) ? 1 : 0;
 }
 
-QString output_write_error_text(const QString &path, const QString &reason) {
-  return QStringLiteral("Cannot write to file %1: %2").arg(path, reason);
-}

@@ -73,9 +73,6 @@ void drop_embedded_addresses(AddressSet &set);
 // The running job, or null. Written only before a job starts and after it has finished.
 extern ExtractThread *current_job;
 
-// The status line for an output file that could not be (completely) written.
-QString output_write_error_text(const QString &path, const QString &reason);
-
 // The progress line for a large file being scanned, or empty when none is due: only files of
 // 30 MiB or more (as found), from the first mebibyte on.
 QString scan_progress_text(const QString &shown_path, int64_t size, uint64_t bytes_read);

@@ -1,12 +1,24 @@
 #include "job/output_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "util/file_io.h"
 
 namespace {
 
-// Something at the output path that a fresh file may replace: a file, a link, or nothing.
+constexpr char header_line[] = "Email\r\n";
+
+}  // namespace
+
 bool output_may_be_replaced(const QString &path) {
   struct stat st {};
   const QByteArray native = QFile::encodeName(path);
@@ -16,21 +28,81 @@ bool output_may_be_replaced(const QString &path) {
   return stat(native.constData(), &st) != 0 || S_ISREG(st.st_mode);
 }
 
-bool write_all(QFile &file, const QByteArray &bytes) { return file.write(bytes) == bytes.size(); }
-
-constexpr char header_line[] = "Email\r\n";
-
-}  // namespace
-
-bool open_output_anew(QFile &file) {
-  if (output_may_be_replaced(file.fileName())) {
-    if (QFileInfo(file.fileName()).isSymLink() || QFileInfo::exists(file.fileName())) file.remove();
-    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+bool output_is_an_input(const QString &path, const QStringList &inputs) {
+  struct stat output {};
+  const bool output_exists = stat(QFile::encodeName(path).constData(), &output) == 0;
+  const QString output_text = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  for (const QString &input : inputs) {
+    struct stat st {};
+    if (output_exists) {
+      if (stat(QFile::encodeName(input).constData(), &st) == 0 && st.st_dev == output.st_dev &&
+          st.st_ino == output.st_ino)
+        return true;
+    } else if (QDir::cleanPath(QFileInfo(input).absoluteFilePath()) == output_text) {
+      return true;
+    }
   }
-  return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  return false;
 }
 
-bool write_address_list(QFile &out, const AddressSet &set, QString *reason) {
+OutputFile::OutputFile(QString path_) : path(std::move(path_)) {}
+
+OutputFile::~OutputFile() {
+  if (fd >= 0 && owned) ::close(fd);
+}
+
+void OutputFile::fail(int error_number) {
+  failed = true;
+  // A write that stores nothing without an error is a full file system by another name.
+  error_text = QString::fromLocal8Bit(std::strerror(error_number != 0 ? error_number : ENOSPC));
+}
+
+bool OutputFile::open() {
+  const QByteArray native = QFile::encodeName(path);
+  errno = 0;
+  if (output_may_be_replaced(path)) {
+    struct stat st {};
+    if (lstat(native.constData(), &st) == 0 && unlink(native.constData()) != 0) {
+      fail(errno);
+      return false;
+    }
+    // O_EXCL: never through something that appeared in the meantime, a link included.
+    fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } else {
+    fd = ::open(native.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      const int flags = fcntl(fd, F_GETFL);
+      if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+  }
+  if (fd < 0) fail(errno);
+  return fd >= 0;
+}
+
+bool OutputFile::open_descriptor(int descriptor) {
+  fd = descriptor;
+  owned = false;
+  return fd >= 0;
+}
+
+bool OutputFile::write(const QByteArray &bytes) {
+  if (failed || fd < 0) return false;
+  errno = 0;
+  if (!write_all_fd(fd, bytes.constData(), size_t(bytes.size()))) fail(errno);
+  return !failed;
+}
+
+bool OutputFile::close() {
+  if (fd < 0) return false;
+  errno = 0;
+  // Some file systems (NFS) tell of a full disk only when the file is closed.
+  const int closed = owned ? ::close(fd) : 0;
+  fd = -1;
+  if (closed != 0 && !failed) fail(errno);
+  return !failed;
+}
+
+bool write_address_list(OutputFile &out, const AddressSet &set, QString *reason) {
   bool ok = true;
   bool any = false;
   QByteArray chunk;
@@ -41,18 +113,13 @@ bool write_address_list(QFile &out, const AddressSet &set, QString *reason) {
     chunk.append(entry.key.data(), qsizetype(entry.key.size()));
     chunk += "\r\n";
     if (chunk.size() >= (1 << 16)) {
-      ok = ok && write_all(out, chunk);
+      ok = ok && out.write(chunk);
       chunk.clear();
     }
   }
-  ok = ok && write_all(out, chunk) && out.flush();
-  QString why = out.errorString();
-  out.close();
-  if (ok && out.error() != QFileDevice::NoError) {
-    ok = false;
-    why = out.errorString();
-  }
-  if (reason) *reason = why;
+  ok = ok && out.write(chunk);
+  ok = out.close() && ok;
+  if (reason) *reason = out.error();
   return ok;
 }
 
@@ -76,4 +143,8 @@ bool merge_output_files(const QStringList &inputs, AddressSet &all, QString *err
     }
   }
   return true;
+}
+
+QString output_write_error_text(const QString &path, const QString &reason) {
+  return QStringLiteral("Cannot write to file %1: %2").arg(path, reason);
 }

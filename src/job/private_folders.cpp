@@ -1,7 +1,5 @@
 #include "job/private_folders.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +7,7 @@
 #include <QFile>
 #include <mutex>
 
+#include "util/folder_lock.h"
 #include "util/qt_files.h"
 
 namespace {
@@ -20,29 +19,9 @@ bool work_folder_unavailable = false;
 // while it uses it, so another copy's reset never empties it under a running job.
 int held_folder_lock = -1;
 
-int open_folder(const QString &path) {
-  return open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
 void release_folder_lock() {
   if (held_folder_lock >= 0) close(held_folder_lock);
   held_folder_lock = -1;
-}
-
-bool locked_elsewhere(const QString &path) {
-  const int fd = open_folder(path);
-  if (fd < 0) return false;
-  const bool busy = flock(fd, LOCK_EX | LOCK_NB) != 0;
-  close(fd);
-  return busy;
-}
-
-void take_folder_lock(const QString &path) {
-  const int fd = open_folder(path);
-  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0)
-    held_folder_lock = fd;
-  else if (fd >= 0)
-    close(fd);
 }
 
 QString default_work_folder() {
@@ -63,7 +42,7 @@ bool exists_at(const QString &path) {
 
 // Empties and recreates path when it is ours (and no other copy is using it) or absent.
 bool recreate_if_ours(const QString &path) {
-  if (is_own_folder(path) && locked_elsewhere(path)) return false;
+  if (is_own_folder(path) && folder_locked_elsewhere(path)) return false;
   if (is_own_folder(path))
     remove_folder_tree(path);
   else if (exists_at(path))
@@ -88,7 +67,7 @@ void reset_private_work_folder() {
   work_folder_unavailable = false;
   release_folder_lock();
   if (recreate_if_ours(preferred)) {
-    take_folder_lock(preferred);
+    held_folder_lock = lock_folder(preferred);
     chosen_work_folder.clear();
     return;
   }
@@ -100,6 +79,28 @@ void reset_private_work_folder() {
   // Nothing private could be made: no work folder, so files needing conversion go unconverted.
   chosen_work_folder.clear();
   work_folder_unavailable = true;
+}
+
+void release_private_work_folder() {
+  std::lock_guard<std::mutex> hold(work_folder_lock);
+  if (!chosen_work_folder.isEmpty()) {
+    // Made for this job only because another copy held the usual one: gone with the job.
+    if (is_own_folder(chosen_work_folder)) remove_folder_tree(chosen_work_folder);
+    chosen_work_folder.clear();
+  } else if (!work_folder_unavailable && held_folder_lock >= 0) {
+    const QString preferred = default_work_folder();
+    remove_folder_tree(preferred);
+    create_private_folder(preferred);
+  }
+  release_folder_lock();
+}
+
+void remove_private_work_folder() {
+  std::lock_guard<std::mutex> hold(work_folder_lock);
+  const QString folder = chosen_work_folder.isEmpty() ? default_work_folder() : chosen_work_folder;
+  // The usual name may be another copy's: only ours, and only while we hold it.
+  if (!chosen_work_folder.isEmpty() || held_folder_lock >= 0) remove_folder_tree(folder);
+  release_folder_lock();
 }
 
 QString work_folder_path() { return private_work_folder(); }

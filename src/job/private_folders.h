@@ -14,6 +14,12 @@ QString private_work_folder();
 // a fresh private "jyqtmp-XXXXXX" is used instead.
 void reset_private_work_folder();
 
+// At the end of a job: the work folder is emptied and let go (another copy may use it now);
+// a private "jyqtmp-XXXXXX" is removed.
+void release_private_work_folder();
+// For a program ending at once: the work folder this copy holds is removed with all it holds.
+void remove_private_work_folder();
+
 // The work folder for converted single files ("jyqtmp" in the temporary folder, or a private
 // alternative when that name is taken by someone else or is a link).
 QString work_folder_path();

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,24 @@ extern char **environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+bool stop_requested(const std::atomic<int> *stop) { return stop && stop->load(std::memory_order_relaxed) != 0; }
+
+// Every helper started and not yet collected (its pid is its process group's id), so a
+// program ending at once can kill them all. A pid leaves before it is collected, so it is
+// never reused while listed.
+std::mutex running_lock;
+std::vector<pid_t> running;
+
+void note_running(pid_t pid) {
+  std::lock_guard<std::mutex> hold(running_lock);
+  running.push_back(pid);
+}
+
+void note_ended(pid_t pid) {
+  std::lock_guard<std::mutex> hold(running_lock);
+  std::erase(running, pid);
+}
 
 // The vector as NUL-terminated strings that live as long as this object.
 class ArgumentVector {
@@ -136,6 +155,10 @@ pid_t start_program(const QStringList &arguments, int input, int output, const H
     close(report[0]);
     return -1;
   }
+  // Here too, so the group exists before anyone can try to kill it (the child may not have
+  // run yet); fails harmlessly once the child has made it or started the program.
+  setpgid(pid, pid);
+  note_running(pid);
   // End of file: exec closed the pipe, the program runs. An errno: exec failed.
   int error = 0;
   ssize_t got;
@@ -143,6 +166,7 @@ pid_t start_program(const QStringList &arguments, int input, int output, const H
   }
   close(report[0]);
   if (got > 0) {
+    note_ended(pid);
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
     return -1;
@@ -198,16 +222,25 @@ class RunningProgram {
     return ended_ = true;
   }
 
-  void wait_until_ended(Clock::time_point deadline) {
-    while (!has_ended() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  void wait_until_ended(Clock::time_point deadline, const std::atomic<int> *stop) {
+    while (!has_ended() && Clock::now() < deadline) {
+      if (stop_requested(stop)) {
+        stopped_ = true;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
 
   // Kills what is left of the process group, then collects the child.
   void end_group() {
+    note_ended(pid_);
     kill(-pid_, SIGKILL);
     while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
   }
+
+  void note_stopped() { stopped_ = true; }
 
   // How the run ended; the output was cut when cut is set.
   void describe(HelperRun &run, bool cut) const {
@@ -221,6 +254,8 @@ class RunningProgram {
     const bool near_memory_bound = run.bounds.memory_bytes != 0 && peak_ >= run.bounds.memory_bytes / 2;
     if (cut)
       run.end = HelperEnd::output_cut;
+    else if (stopped_ && !ended_)
+      run.end = HelperEnd::stopped;
     else if (!ended_)
       run.end = HelperEnd::time_bound;
     else if (failed && near_memory_bound)
@@ -233,6 +268,7 @@ class RunningProgram {
   pid_t pid_;
   uint64_t peak_ = 0;
   bool ended_ = false;
+  bool stopped_ = false;
   int exit_status_ = -1;
   int signal_ = 0;
 };
@@ -264,10 +300,15 @@ class BoundedOutput {
 };
 
 // Copies the pipe into the output until every writer has closed it (true), the deadline
-// passes or the output is cut (false).
-bool copy_until_closed(int from, BoundedOutput &to, RunningProgram &program, Clock::time_point deadline) {
+// passes, a stop is requested or the output is cut (false).
+bool copy_until_closed(int from, BoundedOutput &to, RunningProgram &program, Clock::time_point deadline,
+                       const std::atomic<int> *stop) {
   char buffer[65536];
   for (;;) {
+    if (stop_requested(stop)) {
+      program.note_stopped();
+      return false;
+    }
     program.look();
     pollfd ready{from, POLLIN, 0};
     const int polled = poll(&ready, 1, std::min(remaining_ms(deadline), 10));
@@ -333,7 +374,7 @@ int create_file_anew(const QString &path) {
 }
 
 HelperRun spawn_to_file(const QStringList &arguments, const QString &output_path, int time_bound_ms,
-                        const HelperBounds &bounds) {
+                        const HelperBounds &bounds, const std::atomic<int> *stop) {
   HelperRun run;
   run.time_bound_ms = std::max(time_bound_ms, 0);
   run.bounds = bounds;
@@ -357,7 +398,7 @@ HelperRun spawn_to_file(const QStringList &arguments, const QString &output_path
   if (pid > 0) {
     RunningProgram program(pid);
     BoundedOutput to(output, bounds.output_bytes);
-    if (copy_until_closed(pipe_ends[0], to, program, deadline)) program.wait_until_ended(deadline);
+    if (copy_until_closed(pipe_ends[0], to, program, deadline, stop)) program.wait_until_ended(deadline, stop);
     program.has_ended();
     program.end_group();
     if (!to.cut()) drain(pipe_ends[0], to);
@@ -370,7 +411,7 @@ HelperRun spawn_to_file(const QStringList &arguments, const QString &output_path
 }
 
 HelperRun spawn_and_wait(const QStringList &arguments, bool /*show_window*/, bool wait, int milliseconds,
-                         const HelperBounds &bounds) {
+                         const HelperBounds &bounds, const std::atomic<int> *stop) {
   HelperRun run;
   run.time_bound_ms = std::max(milliseconds, 0);
   run.bounds = bounds;
@@ -381,12 +422,19 @@ HelperRun spawn_and_wait(const QStringList &arguments, bool /*show_window*/, boo
   if (pid <= 0) return run;
   if (wait) {
     RunningProgram program(pid);
-    program.wait_until_ended(Clock::now() + std::chrono::milliseconds(run.time_bound_ms));
+    program.wait_until_ended(Clock::now() + std::chrono::milliseconds(run.time_bound_ms), stop);
     program.end_group();
     program.describe(run, false);
   } else {
-    // Not waited for, but still collected when it ends.
-    std::thread([pid] { while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {} }).detach();
+    // Not waited for, but still collected when it ends (and listed until then).
+    std::thread([pid] {
+      siginfo_t info{};
+      while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+      }
+      note_ended(pid);
+      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
     run.end = HelperEnd::left_running;
   }
   return run;
@@ -417,6 +465,11 @@ WatchedRun run_watched(const QStringList &arguments, int time_bound_ms, const st
   run.ended = ended;
   run.exit_code = ended && described.signal == 0 ? described.exit_status : -1;
   return run;
+}
+
+void end_running_helpers() {
+  std::lock_guard<std::mutex> hold(running_lock);
+  for (const pid_t pid : running) kill(-pid, SIGKILL);
 }
 
 QString command_line_text(const QStringList &arguments) {

@@ -5,9 +5,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
+#include <atomic>
 #include <cstdint>
+#include <functional>
 
 // How long a captured tool may run before it and its process group are killed.
 inline constexpr int kCapturedToolTimeBoundMs = 120000;
@@ -32,6 +32,7 @@ enum class HelperEnd {
   memory_bound,    // it failed after its address space had come close to the memory bound
   output_cut,      // its output reached the output bound: cut there, the program killed
   left_running,    // started and not waited for
+  stopped,         // a stop was requested while it ran: killed with its process group
 };
 
 struct HelperRun {
@@ -61,15 +62,22 @@ int create_file_anew(const QString &path);
 // (a tool that asks a question gets end of input); standard output and standard error
 // go, as they come, into output_path, created anew. After time_bound_ms the tool and
 // its process group are killed and what it wrote stays. A program that cannot be
-// started leaves the file empty; when the file cannot be created nothing runs.
+// started leaves the file empty; when the file cannot be created nothing runs. A nonzero
+// stop request kills it the same way within a few hundredths of a second.
 HelperRun spawn_to_file(const QStringList &arguments, const QString &output_path,
-                        int time_bound_ms = kCapturedToolTimeBoundMs, const HelperBounds &bounds = {});
+                        int time_bound_ms = kCapturedToolTimeBoundMs, const HelperBounds &bounds = {},
+                        const std::atomic<int> *stop = nullptr);
 
 // Runs the program with every standard stream on the null device. With wait set, waits
 // up to milliseconds and then kills whatever of its process group still runs, so
-// nothing writes after the return. show_window has no meaning here.
+// nothing writes after the return; a nonzero stop request ends the wait early the same
+// way. show_window has no meaning here.
 HelperRun spawn_and_wait(const QStringList &arguments, bool show_window, bool wait, int milliseconds,
-                         const HelperBounds &bounds = {});
+                         const HelperBounds &bounds = {}, const std::atomic<int> *stop = nullptr);
+
+// Kills every helper program this process has started and not yet collected, each with its
+// process group: for a program that ends at once. Safe to call from any thread.
+void end_running_helpers();
 
 // How a watched run ended.
 struct WatchedRun {

@@ -2,8 +2,9 @@
 #include "app/logging.h"
 #include "app/my_env.h"
 #include "convert/file_dispatch.h"
-#include "job/private_folders.h"
 #include "job/job_context.h"
+#include "job/output_file.h"
+#include "job/private_folders.h"
 #include "main_window.h"
 #include "main_window_ui.h"
 #include "sources/mail_store_locations.h"
@@ -21,6 +22,9 @@
 #include <QStringListModel>
 #include <algorithm>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // The completed output path: trimmed, native, ".txt" when the file name has no suffix, and on the
@@ -34,26 +38,18 @@ QString complete_output_path(const QString &typed, const QString &desktop) {
   return path;
 }
 
-// True when the output would replace one of the inputs: the same entry text without regard to
-// case, or another spelling of the same existing file (a link, "..", a relative form).
-bool output_names_an_input(const QString &output, const QStringList &inputs) {
-  const QString output_file = QFileInfo(output).canonicalFilePath();
-  for (const QString &entry : inputs) {
-    if (output.compare(entry, Qt::CaseInsensitive) == 0) return true;
-    if (!output_file.isEmpty() && QFileInfo(entry).canonicalFilePath() == output_file) return true;
+// Makes sure the job can write its output: a file there (or a link to one) is replaced by a new,
+// empty file. Anything else is never removed: a device or pipe is left as it is (not even
+// opened, which could end a reader's input) for the job to write through, a folder refused.
+// False when the output cannot be written.
+bool prepare_output(const QString &path) {
+  if (!output_may_be_replaced(path)) {
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    return stat(native.constData(), &st) == 0 && !S_ISDIR(st.st_mode) && access(native.constData(), W_OK) == 0;
   }
-  return false;
-}
-
-// Replaces whatever is at path by a new, empty file; false when that cannot be done.
-bool create_empty_output(const QString &path) {
-  const QFileInfo info(path);
-  if (info.exists() || info.isSymLink()) QFile::remove(path);
-  QFile file(path);
-  // NewOnly: never write through something that appeared in the meantime, a link included.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
-  file.close();
-  return true;
+  OutputFile output(path);
+  return output.open() && output.close();
 }
 
 }  // namespace
@@ -120,14 +116,14 @@ void MainWindow::startClick() {
 
   replace_mail_client_names(inputs);
 
-  if (output_names_an_input(output, inputs)) {
+  if (output_is_an_input(output, inputs)) {
     user_prompts().information(
         this, QStringLiteral("Wrong output filename"),
         QStringLiteral("Cannot overwrite the source file.\nPlease specify a different filename."));
     return;
   }
 
-  if (!create_empty_output(output)) {
+  if (!prepare_output(output)) {
     user_prompts().information(this, QStringLiteral("Cannot write to file"),
                                QStringLiteral("Please click the Browse button, and save to a different folder."));
     return;
@@ -176,7 +172,7 @@ void MainWindow::slot_my_thread_done() {
   const bool result = addressCount > 0 && QFileInfo::exists(ui->fileEdit->text().trimmed());
   ui->viewBtn->setVisible(result);
   ui->menuView->setVisible(result);
-  reset_work_folder();
+  release_private_work_folder();
 }
 
 void MainWindow::setControlsEnabled(bool enabled) {

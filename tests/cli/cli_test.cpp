@@ -9,11 +9,14 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "job/address_sources.h"
 #include "support/test_support.h"
+#include "util/qt_files.h"
 
 namespace {
 
@@ -135,12 +138,14 @@ TEST_F(Cli, OneJobOverAFolderWithStatusLinesAndTheSummaryLast) {
 
 TEST_F(Cli, InputsFromStandardInputAndQuietRun) {
   copy_fixture(QStringLiteral("job/kinds"), QStringLiteral("kinds"));
+  // A gzip file among them: decompressing it says nothing either.
   const CliRun r = run({QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("out.txt"), QStringLiteral("-")},
-                    "kinds/plain.txt\r\n\nkinds/notes\n");
+                    "kinds/plain.txt\r\n\nkinds/notes\nkinds/single.txt.gz\n");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, QByteArray());
   EXPECT_EQ(addresses_in(QStringLiteral("out.txt")),
-            (QSet<QString>{QStringLiteral("anna.keller@harbourview.org"), QStringLiteral("bruno.lind@harbourview.org")}));
+            (QSet<QString>{QStringLiteral("anna.keller@harbourview.org"), QStringLiteral("bruno.lind@harbourview.org"),
+                           QStringLiteral("clara.moss@harbourview.org")}));
 }
 
 TEST_F(Cli, QuietRunOverOutlookDataFilesShowsOnlyTheirDamage) {
@@ -165,10 +170,65 @@ TEST_F(Cli, MailClientNameIsResolvedToItsStore) {
 TEST_F(Cli, OutputThatIsAlsoAnInputIsRefusedAndLeftAlone) {
   const QByteArray content = "anna.keller@harbourview.org\n";
   write(QStringLiteral("a.txt"), content);
-  const CliRun r = run({QStringLiteral("-o"), path(QStringLiteral("a.txt")), QStringLiteral("a.txt")});
-  EXPECT_EQ(r.exit_code, 2);
-  EXPECT_THAT(r.err.toStdString(), HasSubstr("Wrong output filename"));
-  EXPECT_EQ(test_support::read_file(path(QStringLiteral("a.txt"))), content);
+  QDir().mkpath(path(QStringLiteral("sub")));
+  ASSERT_TRUE(QFile::link(path(QStringLiteral("a.txt")), path(QStringLiteral("link.txt"))));
+  // Compared as the file system does: the same file, or (for an output not there yet) the same path.
+  const struct {
+    const char *output;
+    const char *input;
+    bool refused;
+  } cases[] = {
+      {"a.txt", "a.txt", true},
+      {"sub/../a.txt", "./a.txt", true},
+      {"link.txt", "a.txt", true},
+      {"new.txt", "sub/../new.txt", true},
+      {"A.TXT", "a.txt", false},  // another file where names differ in case
+  };
+  for (const auto &c : cases) {
+    const CliRun r = run({QStringLiteral("-o"), QString::fromLatin1(c.output), QString::fromLatin1(c.input)});
+    EXPECT_EQ(r.exit_code, c.refused ? 2 : 0) << c.output << " " << r.err.toStdString();
+    EXPECT_EQ(r.err.contains("Wrong output filename"), c.refused) << c.output;
+    EXPECT_EQ(test_support::read_file(path(QStringLiteral("a.txt"))), content) << c.output;
+  }
+  EXPECT_EQ(addresses_in(QStringLiteral("A.TXT")), QSet<QString>{QStringLiteral("anna.keller@harbourview.org")});
+}
+
+TEST_F(Cli, InputThatIsNotThereIsNamedOnStandardErrorEvenWhenQuiet) {
+  write(QStringLiteral("a.txt"), "anna.keller@harbourview.org\n");
+  const CliRun r = run({QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("out.txt"), QStringLiteral("gone.txt"),
+                        QStringLiteral("a.txt")});
+  EXPECT_EQ(r.exit_code, 0);  // the output was written
+  EXPECT_EQ(r.err, QByteArray("Cannot read gone.txt: No such file or directory\n"));
+  EXPECT_EQ(addresses_in(QStringLiteral("out.txt")), QSet<QString>{QStringLiteral("anna.keller@harbourview.org")});
+}
+
+TEST_F(Cli, NamesThatAreNotUtf8AreReadWhateverTheLocale) {
+  QDir().mkpath(path(QStringLiteral("names")));
+  const QByteArray folder = QFile::encodeName(path(QStringLiteral("names")));
+  ASSERT_TRUE(test_support::write_file(path(QStringLiteral("plain.txt")), "olga.pohl@harbourview.org\n"));
+  ASSERT_EQ(::rename(QFile::encodeName(path(QStringLiteral("plain.txt"))).constData(), (folder + "/caf\xe9.txt").constData()), 0);
+  ASSERT_EQ(::mkdir((folder + "/f\xf6ld").constData(), 0700), 0);
+  ASSERT_TRUE(test_support::write_file(path(QStringLiteral("plain.txt")), "paul.sand@harbourview.org\n"));
+  ASSERT_EQ(::rename(QFile::encodeName(path(QStringLiteral("plain.txt"))).constData(), (folder + "/f\xf6ld/x.txt").constData()),
+            0);
+  const QProcessEnvironment usual = env;
+  // The C locale is what a service or a CI runner without LANG gets.
+  for (const char *locale : {"", "C", "C.UTF-8"}) {
+    env = usual;
+    env.remove(QStringLiteral("LC_ALL"));
+    env.remove(QStringLiteral("LC_CTYPE"));
+    if (*locale)
+      env.insert(QStringLiteral("LANG"), QString::fromLatin1(locale));
+    else
+      env.remove(QStringLiteral("LANG"));
+    const CliRun r = run({QStringLiteral("-o"), QStringLiteral("out.txt"), QStringLiteral("names")});
+    EXPECT_EQ(r.exit_code, 0) << locale;
+    EXPECT_EQ(addresses_in(QStringLiteral("out.txt")),
+              (QSet<QString>{QStringLiteral("olga.pohl@harbourview.org"), QStringLiteral("paul.sand@harbourview.org")}))
+        << locale << " " << r.err.toStdString();
+  }
+  env = usual;
+  remove_folder_tree(path(QStringLiteral("names")));  // names the framework's own removal cannot see
 }
 
 TEST_F(Cli, OutputThatCannotBeWrittenExitsWithOne) {
@@ -188,7 +248,7 @@ TEST_F(Cli, OutputThatCannotBeWrittenExitsWithOne) {
   const QStringList lines = cut.err_lines();
   ASSERT_GE(lines.size(), 2);
   EXPECT_TRUE(summary_line.match(lines[lines.size() - 2]).hasMatch());
-  EXPECT_THAT(lines.last().toStdString(), StartsWith("Cannot write to file " + path(QStringLiteral("out.txt")).toStdString()));
+  EXPECT_EQ(lines.last(), QStringLiteral("Cannot write to file %1: File too large").arg(path(QStringLiteral("out.txt"))));
 }
 
 TEST_F(Cli, InterruptStopsTheJobAndStillWritesWhatWasFound) {
@@ -218,6 +278,66 @@ TEST_F(Cli, InterruptStopsTheJobAndStillWritesWhatWasFound) {
   const QStringList lines = QString::fromUtf8(err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   ASSERT_FALSE(lines.isEmpty());
   EXPECT_EQ(summary_line.match(lines.last()).captured(2), QStringLiteral("2")) << lines.last().toStdString();
+}
+
+TEST_F(Cli, SecondInterruptOrTerminationEndsAtOnceAndLeavesNothingBehind) {
+  // A helper that never ends, noting its process id; found before the real one.
+  const QString helper_pid = path(QStringLiteral("helper.pid"));
+  write(QStringLiteral("helpers/catdoc"), QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec sleep 600\n").arg(helper_pid).toUtf8());
+  QFile::setPermissions(path(QStringLiteral("helpers/catdoc")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  env.insert(QStringLiteral("PATH"), path(QStringLiteral("helpers")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+  // Each kept in an archive, so an extraction folder is in use while it is read.
+  write(QStringLiteral("docs/letter.doc"), "the helper never reads this");
+  copy_fixture(QStringLiteral("stop/one_long_page.pdf"), QStringLiteral("docs/long.pdf"));
+  for (const char *member : {"letter.doc", "long.pdf"}) {
+    QProcess zip;
+    zip.setWorkingDirectory(path(QStringLiteral("docs")));
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("../%1.zip").arg(QLatin1String(member)),
+                                      QString::fromLatin1(member)});
+    ASSERT_TRUE(zip.waitForFinished(20000));
+  }
+
+  const struct {
+    const char *name;
+    const char *busy;  // the member being read when the signals come
+    std::vector<int> sent;
+  } cases[] = {
+      // The first Ctrl+C asks for a stop, which the library does not see within a page; the second ends all.
+      {"Ctrl+C twice", "long.pdf", {SIGINT, SIGINT}},
+      {"SIGTERM", "letter.doc", {SIGTERM}},
+      {"SIGHUP", "letter.doc", {SIGHUP}},
+  };
+  for (const auto &c : cases) {
+    QFile::remove(helper_pid);
+    QProcess process;
+    start(process, {QStringLiteral("-o"), QStringLiteral("out.txt"), QStringLiteral("%1.zip").arg(QLatin1String(c.busy))});
+    process.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    // Wait for the stage: the helper's process id, or the PDF's status line.
+    for (int waited = 0; waited < 400; ++waited) {
+      process.waitForReadyRead(50);
+      err += process.readAllStandardError();
+      const bool helper_running = !test_support::read_file(helper_pid).trimmed().isEmpty();
+      if (QByteArray(c.busy) == "letter.doc" ? helper_running : err.contains(c.busy)) break;
+    }
+    ASSERT_TRUE(err.contains(c.busy)) << c.name << ": " << err.toStdString();
+    QThread::msleep(300);
+    const QStringList during = QDir(path(QStringLiteral("tmp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    EXPECT_EQ(during.size(), 2) << c.name << ": the work folder and an extraction folder, " << during.join(' ').toStdString();
+    for (const int signal_number : c.sent) {
+      ::kill(pid_t(process.processId()), signal_number);
+      QThread::msleep(200);
+    }
+    ASSERT_TRUE(process.waitForFinished(10000)) << c.name;
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << c.name;  // ended by the signal itself
+    EXPECT_EQ(QDir(path(QStringLiteral("tmp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList())
+        << c.name;
+    const pid_t helper = pid_t(test_support::read_file(helper_pid).trimmed().toInt());
+    if (helper > 0) {
+      EXPECT_TRUE(test_support::process_ended(helper)) << c.name;
+    }
+  }
 }
 
 TEST_F(Cli, ProgressLineIsRewrittenInPlaceOnATerminal) {

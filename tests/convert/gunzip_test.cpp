@@ -1,4 +1,4 @@
-// gzip decompression through zlib: the destination, the result and the two log lines.
+// gzip decompression through zlib: the destination and the result, and nothing on standard error.
 #include "convert/builtin_converters.h"
 #include "convert/unpack_budget.h"
 #include "support/test_support.h"
@@ -17,7 +17,7 @@ class Gunzip : public ::testing::Test {
   QTemporaryDir scratch;
 };
 
-TEST_F(Gunzip, WritesTheDataAndLogsBothEnds) {
+TEST_F(Gunzip, WritesTheDataAndSaysNothingOnStandardError) {
   const QByteArray letter = "compressed: bz.person@example.com\n";
   const struct {
     const char *source;
@@ -34,9 +34,8 @@ TEST_F(Gunzip, WritesTheDataAndLogsBothEnds) {
     EXPECT_EQ(gunzip_file(source.constData(), destination.constData()), 1) << c.source;
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(read_file(QString::fromUtf8(destination)), c.expected) << c.source;
-    EXPECT_EQ(log, "[gunzip_file] src=[" + source.toStdString() + "], dest=[" + destination.toStdString() +
-                       "]\n[gunzip_file] successfully [" + source.toStdString() + "] => [" +
-                       destination.toStdString() + "]. " + std::to_string(c.expected.size()) + " bytes\n");
+    // Its log lines go to the diagnostic log: standard error carries the command-line tool's status lines.
+    EXPECT_EQ(log, "") << c.source;
   }
 }
 

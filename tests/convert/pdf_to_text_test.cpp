@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using test_support::fixture;
@@ -42,6 +43,27 @@ TEST_F(PdfToText, UnreadableOrProtectedPdfLeavesNoTextAndNoNoise) {
     EXPECT_FALSE(QFileInfo::exists(text)) << name;
   }
   EXPECT_FALSE(pdf_to_text("", scratch.filePath("out.txt")));
+}
+
+TEST_F(PdfToText, TimeBoundCutsBetweenPagesAndSaysSo) {
+  // 600 pages that each take a while: far from done when the bound passes.
+  const QString text = scratch.filePath("slow.txt");
+  const TextConversion cut = pdf_text(fixture("stop/slow_pages.pdf"), text, nullptr, 1000);
+  EXPECT_TRUE(cut.ran);
+  EXPECT_TRUE(cut.cut_reason.startsWith("time limit of 1 s reached after ")) << cut.cut_reason.toStdString();
+  EXPECT_TRUE(cut.cut_reason.endsWith(" of 600 pages")) << cut.cut_reason.toStdString();
+  // The pages read before it are kept.
+  const qsizetype pages = read_file(text).count("Slow page of pdf.pages@harbourview.org");
+  EXPECT_GE(pages, 1);
+  EXPECT_LT(pages, 600);
+  EXPECT_TRUE(cut.cut_reason.contains(QString(" after %1 of ").arg(pages))) << cut.cut_reason.toStdString();
+
+  // A stop request ends it before the next page, without a reason to give.
+  const std::atomic<int> stop{1};
+  const TextConversion stopped = pdf_text(fixture("stop/slow_pages.pdf"), text, &stop);
+  EXPECT_TRUE(stopped.ran);
+  EXPECT_EQ(stopped.cut_reason, "");
+  EXPECT_EQ(read_file(text), "");
 }
 
 }  // namespace

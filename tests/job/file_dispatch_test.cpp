@@ -17,6 +17,7 @@
 #include "job/job_runner.h"
 #include "job/private_folders.h"
 #include "support/test_support.h"
+#include "util/folder_lock.h"
 
 namespace {
 
@@ -188,11 +189,21 @@ TEST(PrivateFolders, WorkFolderInUseByAnotherCopyIsLeftAlone) {
   reset_work_folder();
   EXPECT_NE(work_folder_path(), preferred);
   EXPECT_TRUE(QFileInfo::exists(preferred + QStringLiteral("/converted.txt")));
+  // The private alternative goes with the job that made it, and no other takes its place.
+  const QString alternative = work_folder_path();
+  release_private_work_folder();
+  EXPECT_FALSE(QFileInfo::exists(alternative));
+  EXPECT_EQ(scratch.temp_entries(), QStringList{QStringLiteral("jyqtmp")});
   ::close(theirs);
   // Once that copy has finished, the folder is ours again.
   reset_work_folder();
   EXPECT_EQ(work_folder_path(), preferred);
   EXPECT_TRUE(QDir(preferred).isEmpty());
+  // At the end of our job it is emptied and let go: another copy may take it now.
+  scratch.write(QStringLiteral("tmp/jyqtmp/ours.txt"), "converted");
+  release_private_work_folder();
+  EXPECT_TRUE(QDir(preferred).isEmpty());
+  EXPECT_FALSE(folder_locked_elsewhere(preferred));
 }
 
 TEST(PrivateFolders, ExtractionFoldersAreNewAndPrivate) {

@@ -1,4 +1,6 @@
 // One job over small trees made from real files: what is found, what is written, what is said.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -6,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -97,7 +100,8 @@ TEST(JobEndToEnd, NothingFoundGivesAnEmptyFileAndZeroSummary) {
   EXPECT_TRUE(r.written);
   EXPECT_TRUE(QFileInfo::exists(out));
   EXPECT_EQ(r.output, QByteArray());
-  EXPECT_EQ(r.status.size(), 1);
+  ASSERT_EQ(r.status.size(), 2);
+  EXPECT_EQ(r.status[0], QStringLiteral("Cannot read %1: No such file or directory").arg(scratch.path(QStringLiteral("missing.txt"))));
   EXPECT_THAT(r.summary().toStdString(), StartsWith("0 addresses found in 0 files. Time used: "));
 }
 
@@ -178,6 +182,69 @@ TEST(JobEndToEnd, OutputNamingADeviceIsWrittenThroughNotDeleted) {
   struct stat st {};
   ASSERT_EQ(lstat(QFile::encodeName(device).constData(), &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST(JobEndToEnd, InputThatIsNotThereIsNamedAndTheRestIsRead) {
+  Scratch scratch;
+  const QString a = scratch.write(QStringLiteral("a.txt"), "anna.keller@harbourview.org\n");
+  const QString missing = scratch.path(QStringLiteral("no such file.txt"));
+  const JobResult r = job_test::run_job({missing, a}, scratch.path(QStringLiteral("out.txt")));
+  EXPECT_TRUE(r.written);
+  EXPECT_EQ(r.addresses(), QSet<QString>{QStringLiteral("anna.keller@harbourview.org")});
+  EXPECT_TRUE(r.status.contains(QStringLiteral("Cannot read %1: No such file or directory").arg(missing)))
+      << r.status.join('\n').toStdString();
+  EXPECT_EQ(summary_files(r), 1);
+}
+
+TEST(JobEndToEnd, FullDiskIsReportedWithTheSystemsReason) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  Scratch scratch;
+  const QString small = scratch.path(QStringLiteral("small"));
+  QDir().mkpath(small);
+  if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                  QStringLiteral("size=64k"), QStringLiteral("tmpfs"), small}) != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  QByteArray many;
+  for (int i = 0; i < 5000; ++i) many += "person" + QByteArray::number(i) + "@harbourview.org\n";
+  const QString input = scratch.write(QStringLiteral("many.txt"), many);
+  const QString output = small + QStringLiteral("/out.txt");
+  const JobResult r = job_test::run_job({input}, output);
+  QProcess::execute(QStringLiteral("umount"), {small});
+  EXPECT_FALSE(r.written);
+  EXPECT_EQ(r.summary(), QStringLiteral("Cannot write to file %1: No space left on device").arg(output));
+}
+
+TEST(JobEndToEnd, ExtractionFoldersLeftByADeadCopyAreRemovedAndInUseOnesKept) {
+  Scratch scratch;
+  const QString a = scratch.write(QStringLiteral("a.txt"), "anna.keller@harbourview.org\n");
+  const QString tmp = scratch.path(QStringLiteral("tmp"));
+  const QString target = scratch.write(QStringLiteral("elsewhere/keep.txt"), "not ours to remove");
+  struct Entry {
+    const char *name;
+    bool removed;
+  };
+  const Entry entries[] = {
+      {"101500123_1", true},   // left by a copy that died
+      {"101500123_2", false},  // in use: another copy holds its lock
+      {"101500123_3", false},  // a link, never followed
+      {"10150012_4", false},   // not the name of an extraction folder
+      {"101500123_x", false},
+  };
+  for (const Entry &e : entries)
+    if (QByteArray(e.name) != "101500123_3") scratch.write(QStringLiteral("tmp/%1/member.txt").arg(QLatin1String(e.name)), "x");
+  ASSERT_EQ(symlink(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
+                    QFile::encodeName(tmp + QStringLiteral("/101500123_3")).constData()),
+            0);
+  const int in_use = ::open(QFile::encodeName(tmp + QStringLiteral("/101500123_2")).constData(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(in_use, 0);
+  ASSERT_EQ(flock(in_use, LOCK_EX | LOCK_NB), 0);
+
+  const JobResult r = job_test::run_job({a}, scratch.path(QStringLiteral("out.txt")));
+  ::close(in_use);
+  EXPECT_TRUE(r.written);
+  for (const Entry &e : entries)
+    EXPECT_EQ(QFileInfo::exists(tmp + QLatin1Char('/') + QLatin1String(e.name)), !e.removed) << e.name;
+  EXPECT_TRUE(QFileInfo::exists(target));
 }
 
 TEST(JobEndToEnd, MacHomeTakesOnlyMessagesFromTheMailStoreAndSkipsHiddenAndSystemFolders) {

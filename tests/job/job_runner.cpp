@@ -72,6 +72,7 @@ JobResult run_job(const QStringList &inputs, const QString &output, const std::f
   current_job = &job;
   job.run_job();
   current_job = nullptr;
+  release_private_work_folder();
   result.written = job.output_written();
   result.output = test_support::read_file(output);
   return result;

@@ -40,8 +40,9 @@ class Scratch {
   bool had_tmpdir;
 };
 
-// Resets the work folder and runs the job as the Start command would; stop_flag is left as
-// the test set it when keep_stop_flag is true.
+// Resets the work folder and runs the job as the Start command would, then lets the work folder
+// go as the window does once the job has ended; stop_flag is left as the test set it when
+// keep_stop_flag is true.
 JobResult run_job(const QStringList &inputs, const QString &output,
                   const std::function<void(const QString &)> &on_status = {}, bool keep_stop_flag = false,
                   const std::function<void(ExtractThread &)> &configure = {});

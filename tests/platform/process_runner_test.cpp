@@ -12,8 +12,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 using test_support::read_file;
 using test_support::write_file;
@@ -108,6 +111,46 @@ TEST_F(ProcessRunner, ToolThatNeverEndsIsKilledAtTheBoundAndItsOutputKept) {
   EXPECT_EQ(run.end, HelperEnd::time_bound);
   EXPECT_EQ(helper_stop_reason(run), "time limit of 1 s reached");
   EXPECT_EQ(read_file(path("out.txt")), "started\n");
+}
+
+TEST_F(ProcessRunner, StopRequestKillsTheToolAndItsGroup) {
+  const QString pid_file = path("pid");
+  const QString stuck = tool("stuck", "echo $$ > '" + pid_file.toUtf8() + "'\necho started\nexec sleep 60\n");
+  for (const bool captured : {true, false}) {
+    QFile::remove(pid_file);
+    std::atomic<int> stop{0};
+    std::thread stopper([&] {
+      while (read_file(pid_file).trimmed().isEmpty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      stop.store(1);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const HelperRun run = captured ? spawn_to_file({stuck}, path("out.txt"), 60000, {}, &stop)
+                                   : spawn_and_wait({stuck}, false, true, 60000, {}, &stop);
+    stopper.join();
+    EXPECT_LT(clock.elapsed(), 10000) << captured;  // not the minute of its bound
+    EXPECT_EQ(run.end, HelperEnd::stopped) << captured;
+    EXPECT_EQ(helper_stop_reason(run), "") << captured;  // a stop asked for needs no explaining
+    EXPECT_TRUE(test_support::process_ended(read_file(pid_file).trimmed().toInt())) << captured;
+  }
+}
+
+TEST_F(ProcessRunner, RunningHelpersAreEndedAllAtOnce) {
+  const QString pid_file = path("pid");
+  const QString stuck = tool("stuck", "sleep 60 &\necho $! > '" + pid_file.toUtf8() + "'\nexec sleep 60\n");
+  std::thread ender([&] {
+    while (read_file(pid_file).trimmed().isEmpty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    end_running_helpers();
+  });
+  QElapsedTimer clock;
+  clock.start();
+  const HelperRun run = spawn_to_file({stuck}, path("out.txt"), 60000);
+  ender.join();
+  EXPECT_LT(clock.elapsed(), 10000);
+  EXPECT_EQ(run.end, HelperEnd::finished);
+  EXPECT_EQ(run.signal, SIGKILL);
+  // What it started went with it.
+  EXPECT_TRUE(test_support::process_ended(read_file(pid_file).trimmed().toInt()));
 }
 
 TEST_F(ProcessRunner, WaitedToolIsKilledWhenItOutlivesTheWait) {

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace test_support {
@@ -23,6 +25,18 @@ QByteArray read_file(const QString &path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};
   return f.readAll();
+}
+
+bool process_ended(qint64 pid, int wait_ms) {
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    const QByteArray state = read_file(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype name_end = state.lastIndexOf(')');
+    if (state.isEmpty() || name_end < 0 || state.mid(name_end + 2, 1) == "Z") return true;
+    if (clock.elapsed() >= wait_ms) return false;
+    QThread::msleep(10);
+  }
 }
 
 }  // namespace test_support

@@ -15,4 +15,8 @@ bool write_file(const QString &path, const QByteArray &bytes);
 // Reads a whole file; empty when it cannot be read.
 QByteArray read_file(const QString &path);
 
+// True once the process has ended, waiting up to wait_ms for it; a killed process whose
+// parent has not collected it yet counts as ended.
+bool process_ended(qint64 pid, int wait_ms = 5000);
+
 }  // namespace test_support

@@ -22,6 +22,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using test_support::read_file;
 using test_support::write_file;
@@ -160,7 +165,7 @@ TEST_F(CommandsTest, OutputPathIsCompletedOnTheDesktop) {
     else QDir(sys.path("home/Desktop")).removeRecursively();
     const QString expected = native(sys.home() + '/' + c.expected);
     // The completed path is the one compared with the list, so a matching entry shows it without a job.
-    model()->setStringList({expected.toUpper()});
+    model()->setStringList({expected});
     fileEdit()->setText(c.typed);
     prompts.boxes.clear();
     action("menuExtract")->trigger();
@@ -184,7 +189,7 @@ TEST_F(CommandsTest, StartRefusesWithItsMessages) {
   };
   const Case cases[] = {
       {{}, sys.path("out.txt"), "No files", "Please click the Add button to select files"},
-      {{native(input)}, input.toUpper(), "Wrong output filename",
+      {{native(input)}, input, "Wrong output filename",
        "Cannot overwrite the source file.\nPlease specify a different filename."},
       // Another spelling of the same file would delete the source just the same.
       {{native(input)}, sys.path("in/link.txt"), "Wrong output filename",
@@ -211,6 +216,41 @@ TEST_F(CommandsTest, StartRefusesWithItsMessages) {
   }
   EXPECT_EQ(read_file(input), "anna.keller@harbourview.org\n");
   EXPECT_TRUE(QFileInfo(sys.path("in/folder.txt")).isDir());
+}
+
+TEST_F(CommandsTest, StartNeverRemovesWhatIsNotAFileAtTheOutputPath) {
+  const QString input = sys.path("in/source.txt");
+  ASSERT_TRUE(write_file(input, "anna.keller@harbourview.org\n"));
+  const QString pipe = sys.path("pipe.out");  // with a suffix, or Start adds ".txt"
+  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  struct Case {
+    QString output;
+    mode_t kind;
+    const char *status;  // how the job's summary or message begins
+  };
+  std::vector<Case> cases = {
+      // Nobody reads the pipe: the job says so instead of waiting for ever.
+      {pipe, S_IFIFO, "Cannot write to file "},
+      // On a file system that tells letter cases apart, another file than the input.
+      {sys.path("in/SOURCE.TXT"), S_IFREG, "1 addresses found in 1 files."},
+  };
+  if (geteuid() == 0) {
+    const QString device = sys.path("null-device.out");
+    ASSERT_EQ(mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 3)), 0);
+    cases.push_back({device, S_IFCHR, "1 addresses found in 1 files."});
+  }
+  for (const Case &c : cases) {
+    model()->setStringList({native(input)});
+    fileEdit()->setText(c.output);
+    prompts.boxes.clear();
+    start_and_wait();
+    EXPECT_TRUE(prompts.boxes.isEmpty()) << c.output.toStdString();
+    EXPECT_TRUE(status().startsWith(c.status)) << c.output.toStdString() << ": " << status().toStdString();
+    struct stat st {};
+    ASSERT_EQ(lstat(QFile::encodeName(c.output).constData(), &st), 0) << c.output.toStdString();
+    EXPECT_EQ(st.st_mode & S_IFMT, c.kind) << c.output.toStdString();
+  }
+  EXPECT_EQ(read_file(input), "anna.keller@harbourview.org\n");
 }
 
 TEST_F(CommandsTest, BlankOutputBoxAsksForAName) {

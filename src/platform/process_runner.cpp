@@ -198,8 +198,14 @@ class RunningProgram {
     return ended_ = true;
   }
 
-  void wait_until_ended(Clock::time_point deadline) {
-    while (!has_ended() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  void wait_until_ended(Clock::time_point deadline, const std::function<bool()> &give_up = {}) {
+    while (!has_ended() && Clock::now() < deadline) {
+      if (give_up && give_up()) {
+        given_up_ = true;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
 
   // Kills what is left of the process group, then collects the child.
@@ -221,6 +227,8 @@ class RunningProgram {
     const bool near_memory_bound = run.bounds.memory_bytes != 0 && peak_ >= run.bounds.memory_bytes / 2;
     if (cut)
       run.end = HelperEnd::output_cut;
+    else if (given_up_)
+      run.end = HelperEnd::given_up;
     else if (!ended_)
       run.end = HelperEnd::time_bound;
     else if (failed && near_memory_bound)
@@ -233,6 +241,7 @@ class RunningProgram {
   pid_t pid_;
   uint64_t peak_ = 0;
   bool ended_ = false;
+  bool given_up_ = false;
   int exit_status_ = -1;
   int signal_ = 0;
 };
@@ -370,7 +379,7 @@ HelperRun spawn_to_file(const QStringList &arguments, const QString &output_path
 }
 
 HelperRun spawn_and_wait(const QStringList &arguments, bool /*show_window*/, bool wait, int milliseconds,
-                         const HelperBounds &bounds) {
+                         const HelperBounds &bounds, const std::function<bool()> &give_up) {
   HelperRun run;
   run.time_bound_ms = std::max(milliseconds, 0);
   run.bounds = bounds;
@@ -381,7 +390,7 @@ HelperRun spawn_and_wait(const QStringList &arguments, bool /*show_window*/, boo
   if (pid <= 0) return run;
   if (wait) {
     RunningProgram program(pid);
-    program.wait_until_ended(Clock::now() + std::chrono::milliseconds(run.time_bound_ms));
+    program.wait_until_ended(Clock::now() + std::chrono::milliseconds(run.time_bound_ms), give_up);
     program.end_group();
     program.describe(run, false);
   } else {
@@ -389,33 +398,6 @@ HelperRun spawn_and_wait(const QStringList &arguments, bool /*show_window*/, boo
     std::thread([pid] { while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {} }).detach();
     run.end = HelperEnd::left_running;
   }
-  return run;
-}
-
-WatchedRun run_watched(const QStringList &arguments, int time_bound_ms, const std::function<bool()> &give_up) {
-  WatchedRun run;
-  const int null_device = open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (null_device < 0) return run;
-  const pid_t pid = start_program(arguments, null_device, null_device, HelperBounds{});
-  close(null_device);
-  if (pid <= 0) return run;
-  run.started = true;
-  RunningProgram program(pid);
-  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(time_bound_ms, 0));
-  bool given_up = false;
-  while (!program.has_ended() && Clock::now() < deadline) {
-    if (give_up && give_up()) {
-      given_up = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  const bool ended = !given_up && program.has_ended();
-  program.end_group();
-  HelperRun described;
-  program.describe(described, false);
-  run.ended = ended;
-  run.exit_code = ended && described.signal == 0 ? described.exit_status : -1;
   return run;
 }
 

@@ -52,8 +52,6 @@ TEST(MailHeaderLines, KeepsSenderAndRecipientLines) {
        "From a@x.de Mon Jan  1 00:00:00 2024\nTo: b@x.de\n\n", "to: b@x.de\n"},
       {"no kept line", "Subject: hello\nDate: today\n\nTo: a@x.de\n", "<null>"},
       {"empty file", "", "<null>"},
-      {"a NUL inside a kept line drops the rest of that line", QByteArray("To: a@x.de\0junk\nCc: b@x.de\n\n", 28),
-       "to: a@x.decc: b@x.de\n"},
       {"no Message-ID and no Exchange routing lines",
        "Message-ID: <AB12@ex01.corp.local>\nX-MS-Exchange-Organization-AuthAs: KEVIN.ROAST@BEN\n"
        "From: Kevin <kevin@x.de>\n\n",

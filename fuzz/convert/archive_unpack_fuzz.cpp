@@ -1,12 +1,13 @@
 // Archives and compressed files on any bytes, through every unpacker in turn: ZIP, RAR, 7z,
-// bzip2, gzip, and tar (plain or gzip/bzip2/xz-compressed) through libarchive into our entry
-// writer. Each unpacks into a private folder that is removed afterwards. Whatever the input:
-// nothing is written beside that folder, nothing in it is a link or readable by others, and
-// what was written stays within the unpack budget.
+// tar (plain or compressed), cpio, ISO 9660, cab, the lone xz/lzma/lzip/zstd/lz4 stream, bzip2
+// and gzip, all through libarchive into our entry writer. Each unpacks into a private folder
+// that is removed afterwards. Whatever the input: nothing is written beside that folder,
+// nothing in it is a link or readable by others or named in anything but UTF-8, and what was
+// written stays within the unpack budget. The entry-name rules are held to on the raw bytes.
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 
-#include <archive.h>
 #include <dirent.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -16,10 +17,11 @@
 #include <cstring>
 #include <string>
 
+#include "convert/archive_entry_names.h"
 #include "convert/archive_extract.h"
+#include "convert/archive_unpack.h"
 #include "convert/builtin_converters.h"
 #include "convert/helper_tools.h"
-#include "convert/archive_unpack.h"
 #include "fuzz_entry.h"
 #include "fuzz_support.h"
 
@@ -28,22 +30,9 @@ namespace {
 constexpr int64_t kBudget = int64_t{32} << 20;
 int64_t bytes_found = 0;
 
-// tar in any of the compressions a backup comes in, unpacked by the same entry writer.
-bool untar_folder(const QString &source, const QString &folder, const ExtractBounds &bounds) {
-  archive *reader = archive_read_new();
-  archive_read_support_format_tar(reader);
-  archive_read_support_filter_gzip(reader);
-  archive_read_support_filter_bzip2(reader);
-  archive_read_support_filter_xz(reader);
-  if (archive_read_open_filename(reader, QFile::encodeName(source).constData(), 65536) == ARCHIVE_OK) {
-    const int folder_fd = open_private_folder(folder);
-    if (folder_fd >= 0) {
-      extract_entries(reader, folder_fd, folder, bounds);
-      close(folder_fd);
-    }
-  }
-  archive_read_free(reader);
-  return true;
+template <ArchiveKind kind>
+bool unpack_folder(const QString &source, const QString &folder, const ExtractBounds &bounds) {
+  return unpack_archive(source, kind, folder, bounds) != UnpackEnd::no_folder;
 }
 
 bool gunzip_folder(const QString &source, const QString &folder, const ExtractBounds &bounds) {
@@ -52,14 +41,12 @@ bool gunzip_folder(const QString &source, const QString &folder, const ExtractBo
 bool bunzip2_folder(const QString &source, const QString &folder, const ExtractBounds &bounds) {
   return bunzip2_file(source, folder + "/out", bounds);
 }
-bool un7z_folder(const QString &source, const QString &folder, const ExtractBounds &bounds) {
-  unpack_archive(source, ArchiveKind::seven_zip, folder, bounds);
-  return true;
-}
 
 int check_entry(const char *path, const struct stat *info, int kind, struct FTW *) {
   const mode_t mode = info->st_mode & 0777;
   if (kind == FTW_SL || kind == FTW_SLN) fuzz_support::fail("a link was unpacked", path);
+  if (!QByteArrayView(path, static_cast<qsizetype>(std::strlen(path))).isValidUtf8())
+    fuzz_support::fail("an unpacked name is not UTF-8", path);
   if (kind == FTW_D || kind == FTW_DP) {
     if (mode != 0700) fuzz_support::fail("an unpacked folder is not private", path);
   } else if (S_ISREG(info->st_mode)) {
@@ -90,9 +77,15 @@ CORVANE_FUZZ_TARGET(archive_unpack_fuzz) {
   if (sandbox.empty()) return 0;
   const std::string input = fuzz_support::scratch_file("archive/input", data, size);
   if (input.empty()) return 0;
+  // RAR through libarchive alone: unar is a program of its own, and what it writes is cleaned
+  // by code the unit tests hold to the same rules.
   using unpacker = bool (*)(const QString &, const QString &, const ExtractBounds &);
-  for (unpacker unpack : {unpacker(unzip_folder), unpacker(unrar_folder), unpacker(untar_folder),
-                          unpacker(un7z_folder), unpacker(bunzip2_folder), unpacker(gunzip_folder)}) {
+  for (unpacker unpack : {unpacker(unzip_folder), unpacker(unpack_folder<ArchiveKind::rar>),
+                          unpacker(unpack_folder<ArchiveKind::seven_zip>), unpacker(unpack_folder<ArchiveKind::tar>),
+                          unpacker(unpack_folder<ArchiveKind::cpio>), unpacker(unpack_folder<ArchiveKind::iso9660>),
+                          unpacker(unpack_folder<ArchiveKind::cab>),
+                          unpacker(unpack_folder<ArchiveKind::compressed_stream>), unpacker(bunzip2_folder),
+                          unpacker(gunzip_folder)}) {
     const std::string folder = sandbox + "/unpacked";
     const QString folder_path = QString::fromStdString(folder);
     UnpackBudget budget(kBudget);
@@ -108,5 +101,11 @@ CORVANE_FUZZ_TARGET(archive_unpack_fuzz) {
     fuzz_support::remove_tree(folder);
   }
   fuzz_support::remove_tree(sandbox);
+
+  const std::string name = entry_name_as_utf8(std::string_view(reinterpret_cast<const char *>(data), size));
+  if (!QByteArrayView(name).isValidUtf8()) fuzz_support::fail("an entry name was not made UTF-8");
+  for (const std::string &part : contained_entry_parts(name))
+    if (part.empty() || part == "." || part == ".." || part.find_first_of("/\\") != std::string::npos)
+      fuzz_support::fail("an entry name part leads elsewhere", part.c_str());
   return 0;
 }

@@ -63,15 +63,21 @@ UnarOutcome unpack_with_unar(const QString &source, const QString &folder, int t
   const QString into = QDir::cleanPath(QDir().absoluteFilePath(folder));
   // -D: straight into the folder; -nr: archives inside are ours to dispatch; -k skip: no
   // AppleDouble files for Mac resource forks; -f: the folder is fresh, nothing to ask about.
-  QStringList command{unar, QStringLiteral("-q"), QStringLiteral("-f"), QStringLiteral("-D"), QStringLiteral("-nr"),
-                      QStringLiteral("-k"), QStringLiteral("skip"), QStringLiteral("-o"), into, QStringLiteral("--"),
-                      archive};
-  // No single file may pass what the budget has left: util-linux's prlimit lowers the file size
-  // bound (never above the helpers' own, which it could not raise) and then becomes unar.
-  const QString prlimit = executable("prlimit");
-  if (budget && !prlimit.isEmpty())
-    command = QStringList{prlimit, QStringLiteral("--fsize=%1").arg(std::clamp<int64_t>(budget->remaining(), 1, int64_t(kHelperOutputBound))),
-                          QStringLiteral("--")} + command;
+  const QStringList command{unar,
+                            QStringLiteral("-q"),
+                            QStringLiteral("-f"),
+                            QStringLiteral("-D"),
+                            QStringLiteral("-nr"),
+                            QStringLiteral("-k"),
+                            QStringLiteral("skip"),
+                            QStringLiteral("-o"),
+                            into,
+                            QStringLiteral("--"),
+                            archive};
+  // No single file may pass what the budget has left (a write past it fails); without a budget
+  // nothing bounds the files.
+  HelperBounds bounds;
+  bounds.output_bytes = budget ? static_cast<uint64_t>(std::max<int64_t>(budget->remaining(), 1)) : 0;
 
   int64_t charged = 0;
   auto outgrown = [&]() {
@@ -94,11 +100,11 @@ UnarOutcome unpack_with_unar(const QString &source, const QString &folder, int t
     next_measure = Clock::now() + std::max<Clock::duration>(std::chrono::milliseconds(20), 2 * took);
     return outcome.cut;
   };
-  const WatchedRun run = run_watched(command, time_bound_ms, give_up);
-  outcome.ran = run.started;
+  const HelperRun run = spawn_and_wait(command, false, true, time_bound_ms, bounds, give_up);
+  outcome.ran = run.started();
   keep_only_private_plain_files(into);
   if (!outcome.cut) outcome.cut = outgrown();
-  outcome.complete = run.ended && run.exit_code == 0 && !outcome.cut;
+  outcome.complete = run.end == HelperEnd::finished && run.exit_status == 0 && !outcome.cut;
   return outcome;
 }
 

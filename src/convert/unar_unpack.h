@@ -18,10 +18,10 @@ struct UnarOutcome {
   bool cut = false;
 };
 
-// Runs unar on source into folder (which must exist, empty and ours). It is stopped when
-// time_bound_ms pass, stopping() turns true, or what it wrote outgrows the budget: every file
-// is bounded to what the budget has left, and the folder is measured while unar runs and
-// charged to the budget as it grows.
+// Runs unar on source into folder (which must exist, empty and ours), under the helper bounds
+// of every program we start. It is stopped when time_bound_ms pass, stopping() turns true, or
+// what it wrote outgrows the budget: every file is bounded to what the budget has left, and
+// the folder is measured while unar runs and charged to the budget as it grows.
 UnarOutcome unpack_with_unar(const QString &source, const QString &folder, int time_bound_ms,
                              const std::function<bool()> &stopping, UnpackBudget *budget);
 

@@ -222,9 +222,9 @@ class RunningProgram {
     return ended_ = true;
   }
 
-  void wait_until_ended(Clock::time_point deadline, const std::atomic<int> *stop) {
+  void wait_until_ended(Clock::time_point deadline, const std::function<bool()> &give_up) {
     while (!has_ended() && Clock::now() < deadline) {
-      if (stop_requested(stop)) {
+      if (give_up && give_up()) {
         stopped_ = true;
         return;
       }
@@ -398,7 +398,7 @@ HelperRun spawn_to_file(const QStringList &arguments, const QString &output_path
   if (pid > 0) {
     RunningProgram program(pid);
     BoundedOutput to(output, bounds.output_bytes);
-    if (copy_until_closed(pipe_ends[0], to, program, deadline, stop)) program.wait_until_ended(deadline, stop);
+    if (copy_until_closed(pipe_ends[0], to, program, deadline, stop)) program.wait_until_ended(deadline, [stop] { return stop_requested(stop); });
     program.has_ended();
     program.end_group();
     if (!to.cut()) drain(pipe_ends[0], to);
@@ -411,7 +411,7 @@ HelperRun spawn_to_file(const QStringList &arguments, const QString &output_path
 }
 
 HelperRun spawn_and_wait(const QStringList &arguments, bool /*show_window*/, bool wait, int milliseconds,
-                         const HelperBounds &bounds, const std::atomic<int> *stop) {
+                         const HelperBounds &bounds, const std::function<bool()> &give_up) {
   HelperRun run;
   run.time_bound_ms = std::max(milliseconds, 0);
   run.bounds = bounds;
@@ -422,7 +422,7 @@ HelperRun spawn_and_wait(const QStringList &arguments, bool /*show_window*/, boo
   if (pid <= 0) return run;
   if (wait) {
     RunningProgram program(pid);
-    program.wait_until_ended(Clock::now() + std::chrono::milliseconds(run.time_bound_ms), stop);
+    program.wait_until_ended(Clock::now() + std::chrono::milliseconds(run.time_bound_ms), give_up);
     program.end_group();
     program.describe(run, false);
   } else {
@@ -437,33 +437,6 @@ HelperRun spawn_and_wait(const QStringList &arguments, bool /*show_window*/, boo
     }).detach();
     run.end = HelperEnd::left_running;
   }
-  return run;
-}
-
-WatchedRun run_watched(const QStringList &arguments, int time_bound_ms, const std::function<bool()> &give_up) {
-  WatchedRun run;
-  const int null_device = open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (null_device < 0) return run;
-  const pid_t pid = start_program(arguments, null_device, null_device, HelperBounds{});
-  close(null_device);
-  if (pid <= 0) return run;
-  run.started = true;
-  RunningProgram program(pid);
-  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(time_bound_ms, 0));
-  bool given_up = false;
-  while (!program.has_ended() && Clock::now() < deadline) {
-    if (give_up && give_up()) {
-      given_up = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  const bool ended = !given_up && program.has_ended();
-  program.end_group();
-  HelperRun described;
-  program.describe(described, false);
-  run.ended = ended;
-  run.exit_code = ended && described.signal == 0 ? described.exit_status : -1;
   return run;
 }
 

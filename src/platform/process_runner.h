@@ -32,7 +32,7 @@ enum class HelperEnd {
   memory_bound,    // it failed after its address space had come close to the memory bound
   output_cut,      // its output reached the output bound: cut there, the program killed
   left_running,    // started and not waited for
-  stopped,         // a stop was requested while it ran: killed with its process group
+  stopped,         // a stop was requested (or the caller gave up) while it ran: killed with its process group
 };
 
 struct HelperRun {
@@ -70,29 +70,15 @@ HelperRun spawn_to_file(const QStringList &arguments, const QString &output_path
 
 // Runs the program with every standard stream on the null device. With wait set, waits
 // up to milliseconds and then kills whatever of its process group still runs, so
-// nothing writes after the return; a nonzero stop request ends the wait early the same
-// way. show_window has no meaning here.
+// nothing writes after the return; give_up, when given, is asked every few milliseconds
+// while it runs and ends the wait the same way when it answers true. show_window has no
+// meaning here.
 HelperRun spawn_and_wait(const QStringList &arguments, bool show_window, bool wait, int milliseconds,
-                         const HelperBounds &bounds = {}, const std::atomic<int> *stop = nullptr);
+                         const HelperBounds &bounds = {}, const std::function<bool()> &give_up = {});
 
 // Kills every helper program this process has started and not yet collected, each with its
 // process group: for a program that ends at once. Safe to call from any thread.
 void end_running_helpers();
-
-// How a watched run ended.
-struct WatchedRun {
-  bool started = false;
-  // It ended on its own, within the bound and without being given up on.
-  bool ended = false;
-  // Its exit code when it ended on its own with one; -1 otherwise.
-  int exit_code = -1;
-};
-
-// Runs the program (under the helper bounds) with every standard stream on the null device
-// until it ends, time_bound_ms pass or give_up (asked every few milliseconds while it runs)
-// returns true; then whatever of its process group still runs is killed, so nothing it started
-// writes after the return.
-WatchedRun run_watched(const QStringList &arguments, int time_bound_ms, const std::function<bool()> &give_up);
 
 // The vector as one command line, arguments with blanks or quotes in double quotes;
 // for log lines only.

@@ -126,7 +126,7 @@ TEST_F(ProcessRunner, StopRequestKillsTheToolAndItsGroup) {
     QElapsedTimer clock;
     clock.start();
     const HelperRun run = captured ? spawn_to_file({stuck}, path("out.txt"), 60000, {}, &stop)
-                                   : spawn_and_wait({stuck}, false, true, 60000, {}, &stop);
+                                   : spawn_and_wait({stuck}, false, true, 60000, {}, [&] { return stop.load() != 0; });
     stopper.join();
     EXPECT_LT(clock.elapsed(), 10000) << captured;  // not the minute of its bound
     EXPECT_EQ(run.end, HelperEnd::stopped) << captured;
@@ -167,6 +167,26 @@ TEST_F(ProcessRunner, WaitedToolIsKilledWhenItOutlivesTheWait) {
   EXPECT_EQ(errno, ESRCH);
 
   EXPECT_FALSE(spawn_and_wait({path("no such tool")}, false, true, 1000).started());
+}
+
+TEST_F(ProcessRunner, WaitedToolGivenUpOnIsKilledWithWhatItStarted) {
+  const QString pid_file = path("pid");
+  const QString slow = tool("slow", "sleep 60 &\necho $! > '" + pid_file.toUtf8() + "'\nexec sleep 60\n");
+  int asked = 0;
+  const HelperRun run = spawn_and_wait({slow}, false, true, 20000, {}, [&] { return ++asked > 5 && QFile::exists(pid_file); });
+  EXPECT_EQ(run.end, HelperEnd::stopped);
+  const pid_t child = read_file(pid_file).trimmed().toInt();
+  ASSERT_GT(child, 0);
+  // Killed, it may linger as a zombie until whoever inherited it collects it.
+  auto running = [child] {
+    const QByteArray stat = read_file(QStringLiteral("/proc/%1/stat").arg(child));
+    const qsizetype state = stat.lastIndexOf(')') + 2;
+    return !stat.isEmpty() && state < stat.size() && stat[state] != 'Z';
+  };
+  QElapsedTimer waited;
+  waited.start();
+  while (running() && waited.elapsed() < 5000) usleep(10000);
+  EXPECT_FALSE(running()) << "what the tool started still runs";
 }
 
 TEST_F(ProcessRunner, WaitedToolThatEndsInTimeHasDoneItsWork) {

@@ -7,6 +7,8 @@ pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
 pkg_check_modules(GSF REQUIRED IMPORTED_TARGET libgsf-1)
 pkg_check_modules(SNAPPY REQUIRED IMPORTED_TARGET snappy)
+# Outlook data files; its header needs libbfio's, which its package does not pull in.
+pkg_check_modules(LIBPFF REQUIRED IMPORTED_TARGET libpff)
 find_package(ZLIB REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(Threads REQUIRED)

@@ -8,6 +8,7 @@ packages=(
   libpcre2-dev zlib1g-dev libssl-dev
   libarchive-dev libpoppler-cpp-dev libgsf-1-dev
   libsnappy-dev
+  libpff-dev libbfio-dev
   catdoc
   scdoc dpkg-dev desktop-file-utils appstream
   unar

@@ -13,8 +13,8 @@ CORVANE_FUZZ_TARGET(mail_header_lines_fuzz) {
   if (path.empty()) return 0;
   char *lines = get_mail_header_lines(path.c_str());
   if (!lines) return 0;
-  const size_t length = strnlen(lines, 10240);
-  if (length == 0 || length == 10240) fuzz_support::fail("kept lines empty or not ended in their buffer");
+  const size_t length = strnlen(lines, kLargestMailHeader + 1);
+  if (length == 0 || length > kLargestMailHeader) fuzz_support::fail("kept lines empty or longer than the header bound");
   for (const char *p = lines; *p; ++p)
     if (*p >= 'A' && *p <= 'Z') fuzz_support::fail("kept lines not lower-case", lines);
   bool named = false;

@@ -6,7 +6,8 @@
 #include <QRegularExpression>
 
 StatusKind status_kind_of(const QString &line) {
-  if (line.startsWith(QLatin1String("Processing file: "))) return StatusKind::progress;
+  if (line.startsWith(QLatin1String("Processing file: ")) || line.startsWith(QLatin1String("Processing folder: ")))
+    return StatusKind::progress;
   static const QRegularExpression summary(
       QStringLiteral("^\\d+ addresses found in \\d+ files\\. Time used: \\d+\\.\\d seconds$"));
   if (summary.match(line).hasMatch()) return StatusKind::summary;

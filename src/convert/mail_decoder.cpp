@@ -1,56 +1,25 @@
 #include "convert/mail_decoder.h"
 
-#include <QFileInfo>
-#include <QStringList>
+#include <QLatin1StringView>
 
-#include <cstdlib>
-
+#include "convert/transfer_decoding.h"
 #include "engine/address_matcher.h"
 #include "engine/file_entry.h"
-#include "util/qt_files.h"
 #include "util/string_helpers.h"
 
 namespace {
 
-// Larger messages are not loaded; only their header lines are searched.
-constexpr qint64 kLargestMessage = 15728640;
 constexpr qsizetype kBodySearchStart = 6;
 constexpr qsizetype kShortestBody = 6;
 
-
-int base64_value(QChar c) {
-  const char16_t u = c.unicode();
-  if (u >= 'A' && u <= 'Z') return u - 'A';
-  if (u >= 'a' && u <= 'z') return u - 'a' + 26;
-  if (u >= '0' && u <= '9') return u - '0' + 52;
-  if (u == '+') return 62;
-  if (u == '/') return 63;
-  return -1;
+bool contains_ignoring_case(QByteArrayView text, const char *marker) {
+  return QLatin1StringView(text.data(), text.size()).contains(QLatin1StringView(marker), Qt::CaseInsensitive);
 }
 
-// Standard alphabet; every other character (padding included) is skipped, leftover bits dropped.
-QByteArray decode_base64_lenient(const QString &text) {
-  QByteArray out;
-  out.reserve(text.size() / 4 * 3 + 3);
-  unsigned bits = 0;
-  int bit_count = 0;
-  for (const QChar c : text) {
-    const int v = base64_value(c);
-    if (v < 0) continue;
-    bits = (bits << 6) | static_cast<unsigned>(v);
-    bit_count += 6;
-    if (bit_count >= 8) {
-      bit_count -= 8;
-      out.append(static_cast<char>((bits >> bit_count) & 0xFF));
-    }
-  }
-  return out;
-}
-
-void scan_bytes(const QByteArray &bytes, email_callback callback, void *context) {
-  // Up to the first NUL, as the engine reads a C string.
-  if (bytes.isEmpty() || bytes.front() == '\0') return;
-  extract_emails_from_text(bytes.constData(), 0, callback, context);
+// Every byte is scanned: a NUL inside the text is passed over like any other non-address byte.
+void scan_bytes(QByteArrayView bytes, email_callback callback, void *context) {
+  if (bytes.isEmpty()) return;
+  extract_emails_from_text(bytes.data(), bytes.size(), callback, context);
 }
 
 }  // namespace
@@ -90,53 +59,50 @@ QByteArray decode_quoted_printable(const QByteArray &bytes) {
   return out;
 }
 
-QString decode_if_quoted_printable(const QString &text) {
-  if (!text.contains(QLatin1String("quoted-printable"), Qt::CaseInsensitive)) return text;
-  return QString::fromUtf8(decode_quoted_printable(text.toUtf8()));
-}
-
-void extract_emails_from_base64_parts(const QString &text, email_callback callback, void *context) {
-  static const QLatin1String kBase64Marker("Content-Transfer-Encoding: base64");
-  static const QLatin1String kTextMarker("Content-Type: text/");
-  if (!text.contains(kBase64Marker, Qt::CaseInsensitive)) return;
-  QString message = text;
-  if (message.contains(QLatin1String("\r\n"))) message.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  const QStringList blocks = message.split(QLatin1String("\n\n"), Qt::SkipEmptyParts);
-  // A block holding a text part's headers is followed by exactly one block: that part's body.
+void extract_emails_from_base64_parts(const QByteArray &text, email_callback callback, void *context) {
+  static const char *const kBase64Marker = "Content-Transfer-Encoding: base64";
+  static const char *const kTextMarker = "Content-Type: text/";
+  if (!contains_ignoring_case(text, kBase64Marker)) return;
+  // Blocks between empty lines; a block holding a text part's headers is followed by exactly
+  // one block: that part's body.
   bool next_is_base64_text = false;
-  for (const QString &block : blocks) {
+  qsizetype at = 0;
+  while (at < text.size()) {
+    qsizetype end = text.indexOf("\n\n", at);
+    if (end < 0) end = text.size();
+    const QByteArrayView block = QByteArrayView(text).sliced(at, end - at);
+    at = end + 2;
+    if (block.isEmpty()) continue;
     if (next_is_base64_text) {
       next_is_base64_text = false;
-      QString body = block.trimmed();
-      body.remove(QLatin1Char('\n'));
-      scan_bytes(decode_base64_lenient(body), callback, context);
-    } else if (block.contains(kBase64Marker, Qt::CaseInsensitive) &&
-               block.contains(kTextMarker, Qt::CaseInsensitive)) {
+      QByteArray decoded;
+      Base64Decoder().decode(block.data(), static_cast<size_t>(block.size()), decoded);
+      scan_bytes(decoded, callback, context);
+    } else if (contains_ignoring_case(block, kBase64Marker) && contains_ignoring_case(block, kTextMarker)) {
       next_is_base64_text = true;
     }
   }
 }
 
-void extract_emails_from_eml(const QString &path, email_callback callback, void *context) {
-  QString header;
-  if (char *lines = get_mail_header_lines(path.toUtf8().constData())) {
-    header = QString::fromUtf8(lines);
-    std::free(lines);
+bool scan_message_text(QByteArray message, email_callback callback, void *context) {
+  const MailHeaderLines header = mail_header_lines(message.constData(), static_cast<size_t>(message.size()));
+  if (message.contains("\r\n")) message.replace("\r\n", "\n");
+
+  QByteArray decoded;
+  if (contains_ignoring_case(message, "quoted-printable")) decoded = decode_quoted_printable(message);
+  const QByteArray &body = decoded.size() < kShortestBody ? message : decoded;
+
+  // With header lines kept, the body is read from the first empty line on; the other header
+  // lines are not read.
+  qsizetype from = 0;
+  if (!header.kept.empty()) {
+    qsizetype p = body.indexOf("\n\n", kBodySearchStart);
+    if (p < 0) p = body.indexOf("\r\n\r\n", kBodySearchStart);
+    if (p > 0) from = p;
+    scan_bytes(QByteArrayView(header.kept.data(), static_cast<qsizetype>(header.kept.size())), callback, context);
   }
+  scan_bytes(QByteArrayView(body).sliced(from), callback, context);
 
-  QString raw;
-  if (QFileInfo(path).size() < kLargestMessage) raw = read_text_file(path);
-
-  QString body = decode_if_quoted_printable(raw);
-  if (body.size() < kShortestBody) body = raw;
-
-  if (!header.isEmpty()) {
-    qsizetype p = body.indexOf(QLatin1String("\n\n"), kBodySearchStart);
-    if (p < 0) p = body.indexOf(QLatin1String("\r\n\r\n"), kBodySearchStart);
-    if (p > 0) body = body.mid(p);
-    body.prepend(header);
-  }
-  scan_bytes(body.toUtf8(), callback, context);
-
-  extract_emails_from_base64_parts(raw, callback, context);
+  extract_emails_from_base64_parts(message, callback, context);
+  return header.cut;
 }

@@ -1,11 +1,16 @@
 #pragma once
-// Internet mail messages (eml, emlx): header lines, quoted-printable body, base64 text parts.
+// The text of an Internet mail message (eml, emlx, a message of an mbox or a Maildir): its
+// sender and recipient header lines, its body after a whole-message quoted-printable decoding
+// when it mentions that encoding, and each base64 text part decoded.
 #include <QByteArray>
-#include <QString>
 
 #include "engine/engine_callbacks.h"
 
-void extract_emails_from_eml(const QString &path, email_callback callback, void *context);
-QString decode_if_quoted_printable(const QString &text);
+// Scans the message's text. True when its header ran past kLargestMailHeader (engine/file_entry.h)
+// and was cut there.
+bool scan_message_text(QByteArray message, email_callback callback, void *context);
+
 QByteArray decode_quoted_printable(const QByteArray &bytes);
-void extract_emails_from_base64_parts(const QString &text, email_callback callback, void *context);
+// Every base64 text part of a message whose line breaks are LF: a block of lines holding both
+// "Content-Transfer-Encoding: base64" and "Content-Type: text/" is followed by the part's body.
+void extract_emails_from_base64_parts(const QByteArray &text, email_callback callback, void *context);

@@ -1,8 +1,81 @@
-// Internet mail messages (eml, emlx).
+#include "convert/mail_message_reader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "convert/mail_attachments.h"
 #include "convert/mail_decoder.h"
 #include "convert/readers.h"
+#include "engine/file_entry.h"
+#include "util/text_format.h"
+
+namespace {
+
+bool is_maildir(const QDir &folder) {
+  return QFileInfo(folder.filePath(QStringLiteral("cur"))).isDir() &&
+         QFileInfo(folder.filePath(QStringLiteral("new"))).isDir();
+}
+
+bool is_hex_pair(const QString &name) {
+  static const QRegularExpression pair(QStringLiteral("^[0-9a-f]{2}$"));
+  return pair.match(name).hasMatch();
+}
+
+// The first line is a header field: a name of printable characters without a blank, then ':'.
+bool begins_with_header_field(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray head = file.read(256);
+  static const QRegularExpression field(QStringLiteral("^[!-9;-~]+:"));
+  return field.match(QString::fromLatin1(head)).hasMatch();
+}
+
+}  // namespace
+
+bool is_message_folder(const QString &folder) {
+  const QDir dir(folder);
+  const QString name = dir.dirName();
+  QDir parent = dir;
+  if (!parent.cdUp()) return false;
+  if (name == QLatin1String("cur") || name == QLatin1String("new")) return is_maildir(parent);
+  return is_hex_pair(name) && parent.dirName() == QLatin1String("cur");
+}
+
+bool is_numbered_message(const QString &path) {
+  static const QRegularExpression number(QStringLiteral("^[0-9]{1,9}$"));
+  const QFileInfo info(path);
+  return number.match(info.fileName()).hasMatch() && info.isFile() && begins_with_header_field(path);
+}
+
+QString message_cut_line(const QString &logical_path, int64_t bound) {
+  char size[64];
+  return QStringLiteral("Message larger than %1, only its first %1 read: %2")
+      .arg(QString::fromUtf8(format_file_size(bound, size, sizeof size)), logical_path);
+}
+
+void read_message(QByteArray bytes, const Item &message, JobContext &job) {
+  dispatch_attachments(bytes, message, job);
+  if (scan_message_text(std::move(bytes), job.add, message.addresses))
+    job.say(QStringLiteral("Message header larger than %1 MiB, its later lines not read: %2")
+                .arg(kLargestMailHeader >> 20)
+                .arg(message.logical_path));
+}
+
+void read_message_file(const Item &item, JobContext &job, qint64 largest_message) {
+  QFile file(item.path);
+  if (!file.open(QIODevice::ReadOnly)) return;
+  // One byte more than is read tells a message at the bound from a larger one.
+  QByteArray bytes = file.read(largest_message + 1);
+  if (bytes.size() > largest_message) {
+    bytes.truncate(largest_message);
+    job.say(message_cut_line(item.logical_path, largest_message));
+  }
+  read_message(std::move(bytes), item, job);
+}
 
 ReadResult read_mail_message(Item &item, JobContext &job) {
-  extract_emails_from_eml(item.path, job.add, item.addresses);
+  read_message_file(item, job);
   return ReadResult::done;
 }

@@ -6,14 +6,11 @@
 #include "convert/reader_table.h"
 
 #include "convert/content_signatures.h"
+#include "convert/pst_header.h"
 #include "convert/readers.h"
 #include "convert/rtf_text.h"
 
 namespace {
-
-bool looks_like_mail(const unsigned char *head, size_t length) {
-  return looks_like_mail_headers(head, length) || looks_like_mbox(head, length);
-}
 
 constexpr const char *gzip_names[] = {"gz", "tgz"};
 constexpr const char *seven_zip_names[] = {"7z"};
@@ -32,7 +29,9 @@ constexpr const char *cpio_names[] = {"cpio"};
 constexpr const char *iso9660_names[] = {"iso"};
 constexpr const char *cab_names[] = {"cab"};
 constexpr const char *mail_names[] = {"eml", "emlx"};
+constexpr const char *mailbox_names[] = {"mbox", "mbx"};
 constexpr const char *outlook_names[] = {"msg"};
+constexpr const char *outlook_data_names[] = {"pst", "ost"};
 
 const ReaderRow rows[] = {
     {"gzip", gzip_names, looks_like_gzip, read_gzip},
@@ -49,8 +48,11 @@ const ReaderRow rows[] = {
     {"cpio", cpio_names, looks_like_cpio, read_cpio},
     {"ISO 9660", iso9660_names, looks_like_iso9660, read_iso9660},
     {"cab", cab_names, looks_like_cab, read_cab},
-    {"mail message", mail_names, looks_like_mail, read_mail_message},
+    // Before the message row, so a file that begins like a mailbox is read as one.
+    {"mailbox", mailbox_names, looks_like_mbox, read_mbox},
+    {"mail message", mail_names, looks_like_mail_headers, read_mail_message},
     {"Outlook message", outlook_names, nullptr, read_msg},
+    {"Outlook data file", outlook_data_names, looks_like_pst, read_pst},
 };
 
 }  // namespace

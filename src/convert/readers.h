@@ -11,11 +11,15 @@ ReadResult read_iwa(Item &item, JobContext &job);
 ReadResult read_zip(Item &item, JobContext &job);
 ReadResult read_rar(Item &item, JobContext &job);
 ReadResult read_mail_message(Item &item, JobContext &job);
+ReadResult read_mbox(Item &item, JobContext &job);
 ReadResult read_msg(Item &item, JobContext &job);
 ReadResult read_compressed_stream(Item &item, JobContext &job);
 ReadResult read_tar(Item &item, JobContext &job);
 ReadResult read_cpio(Item &item, JobContext &job);
 ReadResult read_iso9660(Item &item, JobContext &job);
 ReadResult read_cab(Item &item, JobContext &job);
+// Outlook data files, read in process through libpff: every folder, every item in it, one at
+// a time, each freed before the next.
+ReadResult read_pst(Item &item, JobContext &job);
 // Not a row: what every item no row has read completely ends in.
 ReadResult read_as_text(Item &item, JobContext &job);

@@ -66,11 +66,11 @@ UnarOutcome unpack_with_unar(const QString &source, const QString &folder, int t
   QStringList command{unar, QStringLiteral("-q"), QStringLiteral("-f"), QStringLiteral("-D"), QStringLiteral("-nr"),
                       QStringLiteral("-k"), QStringLiteral("skip"), QStringLiteral("-o"), into, QStringLiteral("--"),
                       archive};
-  // No single file may pass what the budget has left: util-linux's prlimit sets the file size
-  // bound and then becomes unar.
+  // No single file may pass what the budget has left: util-linux's prlimit lowers the file size
+  // bound (never above the helpers' own, which it could not raise) and then becomes unar.
   const QString prlimit = executable("prlimit");
   if (budget && !prlimit.isEmpty())
-    command = QStringList{prlimit, QStringLiteral("--fsize=%1").arg(std::max<int64_t>(budget->remaining(), 1)),
+    command = QStringList{prlimit, QStringLiteral("--fsize=%1").arg(std::clamp<int64_t>(budget->remaining(), 1, int64_t(kHelperOutputBound))),
                           QStringLiteral("--")} + command;
 
   int64_t charged = 0;

@@ -1,6 +1,8 @@
 #pragma once
 // The door through which one file enters the engine.
 #include <atomic>
+#include <cstddef>
+#include <string>
 
 #include "engine/engine_callbacks.h"
 
@@ -15,7 +17,23 @@ bool engine_takes_by_extension(const char *path);
 int extract_emails_from_file(const char *path, email_callback callback, void *context,
                              progress_callback progress, const std::atomic<int> *stop_flag);
 
-// Kept sender/recipient header lines (lower case), malloc'ed; nullptr when unopenable or none kept.
+// A message header is read up to its first empty line, but never past this many bytes.
+inline constexpr size_t kLargestMailHeader = size_t{1} << 20;
+
+struct MailHeaderLines {
+  // The kept sender and recipient lines, lower case, each with its line break.
+  std::string kept;
+  // Where the header ended: just after its empty line, or where reading stopped.
+  size_t header_end = 0;
+  // True when the header had not ended within the bound; its later lines were not read.
+  bool cut = false;
+};
+// The From, Delivered-To and Reply-To lines (first line only) and the To, Cc and Bcc lines (with
+// their continuation lines) of the header at the start of data, in any letter case.
+MailHeaderLines mail_header_lines(const char *data, size_t size, size_t bound = kLargestMailHeader);
+
+// The same for a file (its first kLargestMailHeader bytes), malloc'ed; nullptr when unopenable or
+// none kept.
 char *get_mail_header_lines(const char *path);
 // The same for a header held in memory (length bytes of text).
 char *get_mail_header_lines_from_text(const char *text, size_t length);

@@ -3,50 +3,56 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "engine/file_entry.h"
 #include "util/file_io.h"
 
 namespace {
 
-constexpr size_t kHeaderBuffer = 10240;
-constexpr size_t kStopAt = 10239;
-constexpr size_t kReadLimit = 10237;
-
 // Recipient lists are often folded over several lines; sender fields are kept to their first line.
 const char *const kSingleLineNames[] = {"from:", "delivered-to:", "reply-to:"};
 const char *const kFoldedNames[] = {"to:", "cc:", "bcc:"};
 
-bool begins_with_any(const char *line, const char *const *names, size_t count) {
+bool begins_with_any(const std::string &line, const char *const *names, size_t count) {
   for (size_t i = 0; i < count; ++i) {
-    if (std::strncmp(line, names[i], std::strlen(names[i])) == 0) return true;
+    if (line.compare(0, std::strlen(names[i]), names[i]) == 0) return true;
   }
   return false;
 }
 
-// The kept lines of the header that file begins with; the file is closed.
-char *header_lines_of(FILE *file) {
-  auto *buffer = static_cast<char *>(std::calloc(kHeaderBuffer, 1));
-  if (!buffer) {
-    std::fclose(file);
-    return nullptr;
-  }
-  size_t used = 0;
+bool is_empty_line(const char *line, size_t length) {
+  return (length == 1 && line[0] == '\n') || (length == 2 && line[0] == '\r' && line[1] == '\n');
+}
+
+}  // namespace
+
+MailHeaderLines mail_header_lines(const char *data, size_t size, size_t bound) {
+  MailHeaderLines result;
   bool continuation_allowed = false;
-  while (used < kStopAt) {
-    char *line = buffer + used;
-    const int room = static_cast<int>(kReadLimit - used);
-    if (room < 2 || !std::fgets(line, room, file)) break;
-    const size_t length = std::strlen(line);
-    if (length == 0 || std::strcmp(line, "\n") == 0 || std::strcmp(line, "\r\n") == 0) {
-      std::memset(line, 0, kReadLimit - used);  // the empty line is not part of the result
+  std::string line;
+  size_t at = 0;
+  while (at < size) {
+    const void *newline = std::memchr(data + at, '\n', size - at);
+    const size_t end = newline ? static_cast<size_t>(static_cast<const char *>(newline) - data) + 1 : size;
+    if (end > bound) {
+      // A line that runs past the bound is dropped whole: half an address would be a wrong one.
+      result.cut = true;
       break;
     }
-    for (char *p = line; *p; ++p) {
-      if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
+    const char *start = data + at;
+    const size_t length = end - at;
+    at = end;
+    if (is_empty_line(start, length)) break;
+    // A NUL inside a line is skipped, so the rest of the line still counts.
+    line.clear();
+    for (size_t i = 0; i < length; ++i) {
+      const char c = start[i];
+      if (c == '\0') continue;
+      line.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
     }
     bool keep;
-    if (continuation_allowed && (line[0] == '\t' || line[0] == ' ')) {
+    if (continuation_allowed && !line.empty() && (line[0] == '\t' || line[0] == ' ')) {
       keep = true;
     } else if (begins_with_any(line, kSingleLineNames, std::size(kSingleLineNames))) {
       keep = true;
@@ -58,33 +64,28 @@ char *header_lines_of(FILE *file) {
       keep = false;
       continuation_allowed = false;
     }
-    if (keep) {
-      used += length;
-    } else {
-      // fgets may have read past a NUL inside the line; clear all of it.
-      std::memset(line, 0, kReadLimit - used);
-    }
+    if (keep) result.kept += line;
   }
-  std::fclose(file);
-  if (used == 0) {
-    std::free(buffer);
-    return nullptr;
-  }
-  return buffer;
-}
-
-}  // namespace
-
-char *get_mail_header_lines(const char *path) {
-  FILE *file = fopen_utf8(path, "r");
-  if (!file) return nullptr;
-  return header_lines_of(file);
+  result.header_end = at;
+  return result;
 }
 
 char *get_mail_header_lines_from_text(const char *text, size_t length) {
   if (!text || length == 0) return nullptr;
-  // Read through a stream, so text and file give exactly the same lines.
-  FILE *file = fmemopen(const_cast<char *>(text), length, "r");
+  const MailHeaderLines lines = mail_header_lines(text, length, kLargestMailHeader);
+  if (lines.kept.empty()) return nullptr;
+  char *copy = static_cast<char *>(std::malloc(lines.kept.size() + 1));
+  if (!copy) return nullptr;
+  std::memcpy(copy, lines.kept.c_str(), lines.kept.size() + 1);
+  return copy;
+}
+
+char *get_mail_header_lines(const char *path) {
+  FILE *file = fopen_utf8(path, "rb");
   if (!file) return nullptr;
-  return header_lines_of(file);
+  // One byte past the bound tells a header that reaches the bound from one that ends there.
+  std::string head(kLargestMailHeader + 1, '\0');
+  head.resize(std::fread(head.data(), 1, head.size(), file));
+  std::fclose(file);
+  return get_mail_header_lines_from_text(head.data(), head.size());
 }

@@ -12,6 +12,8 @@
 #include "app/logging.h"
 #include "app/run_flags.h"
 #include "convert/file_dispatch.h"
+#include "convert/mail_message_reader.h"
+#include "sources/linux_mail_stores.h"
 #include "job/job_context.h"
 
 namespace {
@@ -40,6 +42,8 @@ StoreKinds store_kinds_of(const QString &folder) {
                             ends_with_ignoring_case(folder, "/Microsoft/Windows Live Mail");
   kinds.windows_mail =
       contains(folder, "/Microsoft/Windows Mail/") || ends_with_ignoring_case(folder, "/Microsoft/Windows Mail");
+  kinds.thunderbird = is_thunderbird_store_path(folder);
+  kinds.evolution = is_evolution_store_path(folder);
   return kinds;
 }
 
@@ -57,7 +61,21 @@ bool store_accepts_suffix(const StoreKinds &kinds, const QString &file_name) {
   if (kinds.apple_mail && suffix != QLatin1String("emlx")) return false;
   if (kinds.outlook2011 && suffix != QLatin1String("olk14msgsource")) return false;
   if (kinds.windows8_mail && suffix != QLatin1String("eml")) return false;
+  if (kinds.thunderbird && is_thunderbird_side_file(file_name)) return false;
   return true;
+}
+
+QString store_kind_hint(const StoreKinds &kinds, bool message_folder, const QString &folder, const QString &file_name) {
+  if (kinds.thunderbird && !file_name.contains(QLatin1Char('.'))) return QStringLiteral("mbox");
+  if (message_folder && !file_name.startsWith(QLatin1Char('.'))) return QStringLiteral("eml");
+  if (is_numbered_message(folder + QDir::separator() + file_name)) return QStringLiteral("eml");
+  return {};
+}
+
+bool walks_hidden_subfolder(const QString &folder, const QString &name) {
+  if (name.size() > 10 && name.endsWith(QLatin1String(".directory"))) return true;
+  const QDir dir(folder);
+  return QFileInfo(dir.filePath(QStringLiteral("cur"))).isDir() && QFileInfo(dir.filePath(QStringLiteral("new"))).isDir();
 }
 
 bool is_excluded_folder(const QString &folder) {
@@ -117,19 +135,22 @@ void walkFolder(QString &folder, const Item &origin, JobContext &job, const file
   const QDir dir(folder);
   const QStringList files = dir.entryList(store_name_filters(kinds), QDir::Files, QDir::NoSort);
   const QString separator = QDir::toNativeSeparators(QStringLiteral("/"));
+  const bool message_folder = is_message_folder(folder);
   for (const QString &name : files) {
     if (job.stopping()) return;
-    if (!store_accepts_suffix(kinds, name)) continue;
+    if (!store_accepts_suffix(kinds, name) || (kinds.evolution && !message_folder)) continue;
     Item item = origin;
     item.path = folder + separator + name;
+    item.kind_hint = store_kind_hint(kinds, message_folder, folder, name);
     item.logical_path = origin.logical_path + QLatin1Char('/') + name;
     if (dbg_mode) write_debug_log(QStringLiteral("[FILE] %1").arg(item.path));
     visit(item);
   }
 
-  const QStringList subfolders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+  const QStringList subfolders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort);
   for (const QString &name : subfolders) {
     if (job.stopping()) return;
+    if (name.startsWith(QLatin1Char('.')) && !walks_hidden_subfolder(folder, name)) continue;
     QString path = folder + separator + name;
     Item below = origin;
     below.logical_path = origin.logical_path + QLatin1Char('/') + name;

@@ -29,6 +29,8 @@ struct StoreKinds {
   bool windows8_mail = false;
   bool windows_live_mail = false;
   bool windows_mail = false;
+  bool thunderbird = false;  // a profile's Mail or ImapMail tree
+  bool evolution = false;    // only its message folders are read
 };
 
 StoreKinds store_kinds_of(const QString &folder);
@@ -36,5 +38,12 @@ StoreKinds store_kinds_of(const QString &folder);
 QStringList store_name_filters(const StoreKinds &kinds);
 // The per-file suffix test of the stores that carry one.
 bool store_accepts_suffix(const StoreKinds &kinds, const QString &file_name);
+// The kind the dispatch reads a file of the folder by, where its store says more than its name:
+// "mbox" for a Thunderbird file without a '.' in its name, "eml" for a message of a Maildir, of
+// Evolution's cache or of an MH folder; empty otherwise.
+QString store_kind_hint(const StoreKinds &kinds, bool message_folder, const QString &folder, const QString &file_name);
+// Hidden subfolders are not walked, except where mail is kept in them: the folders of a
+// Maildir++ (below a Maildir) and KMail's ".<name>.directory" subfolder lists.
+bool walks_hidden_subfolder(const QString &folder, const QString &name);
 // System folders never walked (with all they contain).
 bool is_excluded_folder(const QString &folder);

@@ -1,6 +1,7 @@
 #include "mail_store_locations.h"
 
 #include "platform/known_folders.h"
+#include "sources/linux_mail_stores.h"
 #include "platform/registry.h"
 #include "platform/windows_version.h"
 
@@ -38,7 +39,7 @@ QStringList walk_subfolder_names(const QString &folder, const QStringList &name_
 
 }  // namespace
 
-QString home_folder() { return native(QDir::homePath()); }
+QString home_folder() { return native(known_folder(KnownFolder::home)); }
 
 QString local_app_data_folder() {
   const auto value = read_registry_string(
@@ -164,7 +165,11 @@ QString installed_mail_client() {
       return QString::fromLatin1(client.name);
     }
   }
-  return QString();
+  // Without a Windows client, the first Linux client found names the button.
+  const QStringList linux_clients = linux_mail_clients_found();
+  if (linux_clients.isEmpty()) return QString();
+  mail_button_width = linux_clients.first() == QLatin1String(thunderbird_name) ? 160 : 118;
+  return linux_clients.first();
 }
 
 QStringList mail_clients_to_add() {
@@ -172,6 +177,7 @@ QStringList mail_clients_to_add() {
   if (exists(windows_live_mail_folder())) names.append(QString::fromLatin1(windows_live_mail_name));
   if (exists(windows_mail_folder())) names.append(QString::fromLatin1(windows_mail_name));
   if (exists(windows8_mail_folder())) names.append(QString::fromLatin1(windows8_mail_name));
+  names.append(linux_mail_clients_found());
   return names;
 }
 
@@ -185,6 +191,14 @@ void replace_mail_client_names(QStringList &inputs) {
   for (const auto &[name, folder] : replacements) {
     const qsizetype at = inputs.indexOf(QString::fromLatin1(name));
     if (at >= 0) inputs[at] = folder;
+  }
+  // A Linux client's first entry becomes all its stores, in its place (nothing when none is left).
+  for (const char *name : {thunderbird_name, evolution_name, kmail_name, local_mail_name}) {
+    const qsizetype at = inputs.indexOf(QString::fromLatin1(name));
+    if (at < 0) continue;
+    const QStringList stores = *linux_mail_stores(QString::fromLatin1(name));
+    inputs.removeAt(at);
+    for (qsizetype i = 0; i < stores.size(); ++i) inputs.insert(at + i, stores[i]);
   }
   // The placeholder stays where it is; the profiles' message folders go at the end.
   if (inputs.contains(QString::fromLatin1(outlook15_name)) && has_outlook15_profiles())

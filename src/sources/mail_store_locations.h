@@ -35,11 +35,14 @@ QStringList outlook15_profiles();
 bool has_outlook15_profiles();
 QStringList outlook15_message_folders();
 
-// Display name of the installed Windows mail client, empty when none; sets mail_button_width.
+// Display name of the installed Windows mail client, else of the first Linux mail client found
+// (linux_mail_stores.h); empty when none; sets mail_button_width.
 QString installed_mail_client();
 
-// The display names that Add mail puts into the list: each Windows mail client whose store exists.
+// The display names that Add mail puts into the list: each Windows mail client whose store
+// exists, then each Linux mail client found.
 QStringList mail_clients_to_add();
 
-// Start's replacement of mail-client display names in a copy of the input list.
+// Start's replacement of mail-client display names in a copy of the input list. The first entry
+// of a Linux client's name is replaced by all its stores.
 void replace_mail_client_names(QStringList &inputs);

@@ -111,7 +111,7 @@ void MainWindow::setUpMailClientEntries() {
   ui->outlookBtn->setVisible(outlook_for_mac);
 
   const QString client = installed_mail_client();
-  const bool found = client.size() > 6;
+  const bool found = !client.isEmpty();  // "KMail" is a client too, though a short name
   ui->addMail->setVisible(found);
   ui->menuMail->setVisible(found);
   ui->addMail->setToolTip(QStringLiteral("Extract emails from ") + client);

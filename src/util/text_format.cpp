@@ -10,6 +10,23 @@
 #include <cpuid.h>
 #endif
 
+char *format_grouped_count(int64_t count, char *buf, size_t size) {
+  if (!buf || size == 0) return buf;
+  char digits[24];
+  const int length = snprintf(digits, sizeof digits, "%llu",
+                              count < 0 ? 0ULL - static_cast<unsigned long long>(count) : static_cast<unsigned long long>(count));
+  char grouped[32];
+  size_t at = 0;
+  if (count < 0) grouped[at++] = '-';
+  for (int i = 0; i < length; ++i) {
+    if (i > 0 && (length - i) % 3 == 0) grouped[at++] = ',';
+    grouped[at++] = digits[i];
+  }
+  grouped[at] = '\0';
+  snprintf(buf, size, "%s", grouped);
+  return buf;
+}
+
 char *format_file_size(int64_t bytes, char *buf, size_t size) {
   if (!buf || size == 0) return buf;
   memset(buf, 0, size);

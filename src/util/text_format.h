@@ -4,6 +4,8 @@
 #include <cstdint>
 
 char *format_file_size(int64_t bytes, char *buf, size_t size);
+// A count with a comma between each group of three digits ("1,234,567").
+char *format_grouped_count(int64_t count, char *buf, size_t size);
 // Local time now as "%Y-%m-%d %H:%M:%S".
 char *format_timestamp(char *buf, size_t size);
 // 64 lower-case hex digits into a 65-byte buffer; empty/null input leaves it empty.

@@ -143,6 +143,16 @@ TEST_F(Cli, InputsFromStandardInputAndQuietRun) {
             (QSet<QString>{QStringLiteral("anna.keller@harbourview.org"), QStringLiteral("bruno.lind@harbourview.org")}));
 }
 
+TEST_F(Cli, QuietRunOverOutlookDataFilesShowsOnlyTheirDamage) {
+  copy_fixture(QStringLiteral("pst/intact.pst"), QStringLiteral("mail/mail.pst"));
+  copy_fixture(QStringLiteral("pst/cut-200000.pst"), QStringLiteral("mail/cut.pst"));
+  const CliRun r = run({QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("out.txt"), QStringLiteral("mail")});
+  EXPECT_EQ(r.exit_code, 0);
+  // The folder lines are progress, the cut is a problem.
+  EXPECT_EQ(r.err_lines(), QStringList{QStringLiteral("Outlook data file cut short: mail/cut.pst: 200,000 of 271,360 bytes are there")});
+  EXPECT_EQ(addresses_in(QStringLiteral("out.txt")).size(), 3);
+}
+
 TEST_F(Cli, MailClientNameIsResolvedToItsStore) {
   copy_fixture(QStringLiteral("job/mac_home"), QStringLiteral("home"));
   env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));

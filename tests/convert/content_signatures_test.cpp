@@ -1,6 +1,7 @@
 // Kinds told by first bytes: each signature knows its own kind and claims no other, and text
 // is claimed by none (so a text file without an extension is still streamed).
 #include "convert/content_signatures.h"
+#include "convert/rtf_text.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,36 +1,23 @@
-// Internet mail: quoted-printable (soft line breaks joined), base64 text parts, the message reader.
+// The text of Internet mail: quoted-printable (soft line breaks joined), base64 text parts,
+// header lines and body.
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
 
 #include "convert/mail_decoder.h"
 #include "engine/file_entry_test_support.h"
 #include "support/test_support.h"
 
 using test_support::fixture;
-using test_support::write_file;
 
 namespace {
 
-CollectedAddresses scan_eml(const QString &path) {
+CollectedAddresses scan_message(const QByteArray &message) {
   CollectedAddresses found;
-  extract_emails_from_eml(path, collect_address, &found);
+  scan_message_text(message, collect_address, &found);
   return found;
 }
 
-CollectedAddresses scan_message(const QByteArray &message, const char *name = "m.eml") {
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QString::fromLatin1(name));
-  EXPECT_TRUE(write_file(path, message));
-  return scan_eml(path);
-}
-
-CollectedAddresses scan_base64_parts(const QByteArray &message) {
-  CollectedAddresses found;
-  extract_emails_from_base64_parts(QString::fromUtf8(message), collect_address, &found);
-  return found;
-}
+CollectedAddresses scan_eml(const QString &path) { return scan_message(test_support::read_file(path)); }
 
 }  // namespace
 
@@ -62,10 +49,9 @@ TEST(QuotedPrintable, DecodesEscapesJoinsSoftBreaksAndKeepsTheRest) {
 }
 
 TEST(QuotedPrintable, WholeTextIsDecodedOnlyWhenItMentionsTheEncoding) {
-  EXPECT_EQ(decode_if_quoted_printable(QStringLiteral("a=40b.de, no mention")), QStringLiteral("a=40b.de, no mention"));
-  EXPECT_EQ(decode_if_quoted_printable(QStringLiteral("QUOTED-Printable only in the text: a=40b.de")),
-            QStringLiteral("QUOTED-Printable only in the text: a@b.de"));
-  EXPECT_EQ(decode_if_quoted_printable(QStringLiteral("quoted-printable f=C3=B6r")), QStringLiteral("quoted-printable för"));
+  EXPECT_TRUE(scan_message("anna.berg=40birchwood-joinery.de, no mention\n").all.empty());
+  EXPECT_EQ(scan_message("QUOTED-Printable only in the text: anna.berg=40birchwood-joinery.de\n").unique(),
+            std::set<std::string>{"anna.berg@birchwood-joinery.de"});
 }
 
 TEST(Base64Parts, DecodesTextPartsOnly) {
@@ -91,7 +77,7 @@ TEST(Base64Parts, DecodesTextPartsOnly) {
       {"UTF-16 text stops at its first zero byte",
        text_part + QByteArray("a\0n\0n\0a\0@\0b\0", 12).toBase64() + "\n\n", {}},
   };
-  for (const Case &c : cases) EXPECT_EQ(scan_base64_parts(c.message).unique(), c.found) << c.what;
+  for (const Case &c : cases) EXPECT_EQ(scan_message(c.message).unique(), c.found) << c.what;
 }
 
 TEST(EmlReader, WrappedQuotedPrintableAddressIsFoundWhole) {
@@ -136,12 +122,17 @@ TEST(EmlReader, HeaderAndBodyEdges) {
   EXPECT_TRUE(scan_eml(QStringLiteral("/nonexistent-corvane/m.eml")).all.empty());
 }
 
-TEST(EmlReader, MessageOf15MiBOrMoreYieldsOnlyItsHeaderLines) {
-  QByteArray message = "From: nora.holm@lakeside-pottery.se\nSubject: big\n\nbody rut.salo@fjord-cabins.no\n";
-  const QByteArray below = message + QByteArray(15728639 - message.size(), 'x');
-  const QByteArray at = message + QByteArray(15728640 - message.size(), 'x');
-  EXPECT_TRUE(scan_message(below).has("rut.salo@fjord-cabins.no"));
-  EXPECT_EQ(scan_message(at).unique(), std::set<std::string>{"nora.holm@lakeside-pottery.se"});
+TEST(EmlReader, LongRecipientListAndNulBytes) {
+  // A header of some forty kilobytes: every recipient counts, not only those of its first 10 kB.
+  QByteArray message = "From: nora.holm@lakeside-pottery.se\nTo: ";
+  for (int i = 0; i < 1000; ++i) message += "Recipient <recipient" + QByteArray::number(i) + "@fjord-cabins.no>,\n  ";
+  message += "last@fjord-cabins.no\nSubject: many\n\nhello\n";
+  ASSERT_GT(message.size(), 40000);
+  EXPECT_EQ(scan_message(message).unique().size(), 1002u);
+  // A NUL in the body is passed over, not taken for the end of the text.
+  EXPECT_EQ(scan_message(QByteArray("To: otto.dal@fjord-cabins.no\n\nbefore\0 after rut.salo@fjord-cabins.no\n", 69))
+                .unique(),
+            (std::set<std::string>{"otto.dal@fjord-cabins.no", "rut.salo@fjord-cabins.no"}));
 }
 
 TEST(EmlReader, BinaryGarbageEndsQuietly) {

@@ -1,4 +1,4 @@
-// The sender and recipient header lines kept by get_mail_header_lines.
+// The sender and recipient header lines kept by get_mail_header_lines, from a file and from memory.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -11,15 +11,21 @@
 namespace {
 
 // The kept lines as a string; "<null>" when nothing was kept.
-std::string header_lines_of(const QByteArray &message) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath("m.eml");
-  if (!test_support::write_file(path, message)) return "<unwritable>";
-  char *lines = get_mail_header_lines(path.toUtf8().constData());
+std::string taken(char *lines) {
   if (!lines) return "<null>";
   std::string result(lines);
   std::free(lines);
   return result;
+}
+
+// What both entries keep; "<differ>" when the file and the text give different lines.
+std::string header_lines_of(const QByteArray &message) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("m.eml");
+  if (!test_support::write_file(path, message)) return "<unwritable>";
+  const std::string from_file = taken(get_mail_header_lines(path.toUtf8().constData()));
+  const std::string from_text = taken(get_mail_header_lines_from_text(message.constData(), size_t(message.size())));
+  return from_file == from_text ? from_file : "<differ>";
 }
 
 }  // namespace
@@ -46,20 +52,52 @@ TEST(MailHeaderLines, KeepsSenderAndRecipientLines) {
        "From a@x.de Mon Jan  1 00:00:00 2024\nTo: b@x.de\n\n", "to: b@x.de\n"},
       {"no kept line", "Subject: hello\nDate: today\n\nTo: a@x.de\n", "<null>"},
       {"empty file", "", "<null>"},
+      {"a NUL inside a kept line drops the rest of that line", QByteArray("To: a@x.de\0junk\nCc: b@x.de\n\n", 28),
+       "to: a@x.decc: b@x.de\n"},
+      {"no Message-ID and no Exchange routing lines",
+       "Message-ID: <AB12@ex01.corp.local>\nX-MS-Exchange-Organization-AuthAs: KEVIN.ROAST@BEN\n"
+       "From: Kevin <kevin@x.de>\n\n",
+       "from: kevin <kevin@x.de>\n"},
   };
   for (const Case &c : cases) EXPECT_EQ(header_lines_of(c.message), c.kept) << c.what;
 }
 
-TEST(MailHeaderLines, LongHeaderIsCutNearTenKilobytes) {
+TEST(MailHeaderLines, LongRecipientListIsKeptWhole) {
+  // Forty-odd kilobytes of To: every one of the thousand continuation lines is kept.
   QByteArray message = "To: first@x.de,\n";
-  const QByteArray line = " someone.with.a.long.name@example-host.de,\n";
-  while (message.size() < 12000) message += line;
-  message += "Cc: late@x.de\n\n";
+  for (int i = 0; i < 1000; ++i) message += " someone" + QByteArray::number(i) + ".with.a.long.name@example-host.de,\n";
+  message += "Cc: late@x.de\n\nbody\n";
+  ASSERT_GT(message.size(), 40000);
   const std::string kept = header_lines_of(message);
-  EXPECT_LE(kept.size(), 10239u);
-  EXPECT_GT(kept.size(), 10000u);
   EXPECT_EQ(kept.rfind("to: first@x.de,\n", 0), 0u);
-  EXPECT_EQ(kept.find("late@x.de"), std::string::npos);
+  EXPECT_NE(kept.find(" someone999.with.a.long.name@example-host.de,\n"), std::string::npos);
+  EXPECT_NE(kept.find("cc: late@x.de\n"), std::string::npos);
+}
+
+TEST(MailHeaderLines, HeaderPastTheBoundIsCutAtALineAndSaysSo) {
+  const QByteArray header = "To: a@x.de,\n b@x.de,\n c@x.de\n\nbody d@x.de\n";
+  struct Case {
+    size_t bound;
+    std::string kept;
+    bool cut;
+  } cases[] = {
+      {size_t(header.size()), "to: a@x.de,\n b@x.de,\n c@x.de\n", false},
+      {30, "to: a@x.de,\n b@x.de,\n c@x.de\n", false},  // the empty line ends it within the bound
+      {29, "to: a@x.de,\n b@x.de,\n c@x.de\n", true},   // its lines fit, its end does not
+      {28, "to: a@x.de,\n b@x.de,\n", true},             // " c@x.de" would run past it
+      {5, "", true},
+  };
+  for (const Case &c : cases) {
+    const MailHeaderLines lines = mail_header_lines(header.constData(), header.size(), c.bound);
+    EXPECT_EQ(lines.kept, c.kept) << c.bound;
+    EXPECT_EQ(lines.cut, c.cut) << c.bound;
+  }
+  EXPECT_EQ(mail_header_lines(header.constData(), header.size()).header_end, 30u);  // just past the empty line
+}
+
+TEST(MailHeaderLines, NulBytesAreSkippedNotTakenForTheEnd) {
+  const QByteArray message("\0To: a@x.de,\n b@\0x.de\nFrom: c@x.de\n\n", 36);
+  EXPECT_EQ(header_lines_of(message), "to: a@x.de,\n b@x.de\nfrom: c@x.de\n");
 }
 
 TEST(MailHeaderLines, UnopenableFileGivesNull) {

@@ -1,6 +1,7 @@
 #pragma once
-// A made-up Windows for the mail-store and window tests: registry values, the reported
-// version, the local application-data folder and a private home folder. Undone on destruction.
+// A made-up system for the mail-store and window tests: registry values, the reported version,
+// the local application-data folder, a private home folder with its data and cache folders, and
+// a spool file that is not there. Undone on destruction.
 #include "platform/known_folders.h"
 #include "qt_printers.h"
 #include "platform/registry.h"
@@ -32,12 +33,20 @@ class FakeSystem {
     });
     set_os_version_query([this] { return version; });
     set_local_app_data_known_folder([this] { return known_local_app_data; });
+    known_home = home();
+    set_known_folder(KnownFolder::home, [this] { return known_home; });
+    set_known_folder(KnownFolder::data_home, [this] { return known_home + "/.local/share"; });
+    set_known_folder(KnownFolder::cache_home, [this] { return known_home + "/.cache"; });
+    known_spool = path("spool/tester");
+    set_known_folder(KnownFolder::mail_spool, [this] { return known_spool; });
   }
 
   ~FakeSystem() {
     set_registry_lookup({});
     set_os_version_query({});
     set_local_app_data_known_folder({});
+    for (KnownFolder which : {KnownFolder::home, KnownFolder::data_home, KnownFolder::cache_home, KnownFolder::mail_spool})
+      set_known_folder(which, {});
     qputenv("HOME", saved_home);
     mail_button_width = 130;
   }
@@ -65,6 +74,10 @@ class FakeSystem {
   void report_version(int major, int minor) { version = OsVersion{major, minor}; }
 
   QString known_local_app_data;
+  // The home folder the known folders answer with (its .local/share and .cache with it), and the
+  // spool file; a test may point them at a fixture tree.
+  QString known_home;
+  QString known_spool;
 
  private:
   static QString key(RegistryRoot r, const QString &subkey, const QString &name) {

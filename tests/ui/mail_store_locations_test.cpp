@@ -1,4 +1,6 @@
 #include "fake_system.h"
+#include "sources/linux_mail_stores.h"
+#include "support/test_support.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -216,6 +218,86 @@ TEST(StartReplacement, OutlookForMacFoldersGoAtTheEnd) {
   ASSERT_EQ(inputs.size(), 6);
   EXPECT_EQ(inputs.mid(0, 2), QStringList({"Microsoft Outlook for Mac", "/data/b.txt"}));
   for (const QString &folder : inputs.mid(2)) EXPECT_TRUE(QFileInfo(folder).isDir()) << qPrintable(folder);
+}
+
+// The fake home made by make_linux_mail_fixtures.py, with its spool file.
+void use_linux_fixture_home(FakeSystem &sys) {
+  sys.known_home = test_support::fixture("linux_mail/home");
+  sys.known_spool = test_support::fixture("linux_mail/spool/tester");
+}
+
+TEST(LinuxMailStores, EachClientsStoresUnderTheHome) {
+  FakeSystem sys;
+  use_linux_fixture_home(sys);
+  const QString home = sys.known_home;
+  const QString tb = home + "/.thunderbird/k3x9.default-release";
+  const QString old = home + "/elsewhere/old.profile";
+  const QString snap = home + "/snap/thunderbird/common/.thunderbird/s1.default";
+  // Profiles in the order of their homes and of profiles.ini; the unlisted profile is not one.
+  EXPECT_EQ(thunderbird_profiles(), QStringList({old, tb, snap}));
+  EXPECT_EQ(thunderbird_stores(), QStringList({old + "/Mail", old + "/ImapMail", tb + "/Mail", tb + "/ImapMail",
+                                               snap + "/Mail", snap + "/ImapMail"}));
+  EXPECT_EQ(evolution_stores(), QStringList({home + "/.local/share/evolution/mail/local", home + "/.cache/evolution/mail"}));
+  EXPECT_EQ(kmail_stores(), QStringList({home + "/.local/share/local-mail"}));
+  // ~/mail is there but empty: it holds no mail.
+  EXPECT_EQ(local_mail_stores(), QStringList({home + "/Mail", home + "/Maildir", home + "/mbox", sys.known_spool}));
+  EXPECT_EQ(mail_clients_to_add(), QStringList({"Mozilla Thunderbird", "Evolution", "KMail", "Local mail"}));
+}
+
+TEST(LinuxMailStores, NothingInAnEmptyHome) {
+  FakeSystem sys;
+  sys.make_folder("home/Maildir/cur");  // a Maildir without messages
+  QFile empty(sys.home() + "/mbox");
+  ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  empty.close();
+  sys.make_folder("home/.thunderbird/x.default/Mail");  // no profiles.ini
+  EXPECT_TRUE(linux_mail_clients_found().isEmpty());
+  EXPECT_TRUE(mail_clients_to_add().isEmpty());
+  EXPECT_EQ(installed_mail_client(), QString());
+  QStringList inputs = {"Mozilla Thunderbird", "/data/a.txt", "Local mail"};
+  replace_mail_client_names(inputs);
+  EXPECT_EQ(inputs, QStringList({"/data/a.txt"}));
+}
+
+TEST(LinuxMailStores, FlatpakThunderbirdAndProfileListEdges) {
+  FakeSystem sys;
+  const QString tb = sys.make_folder("home/.var/app/org.mozilla.Thunderbird/.thunderbird");
+  sys.make_folder("home/.var/app/org.mozilla.Thunderbird/.thunderbird/ab.default/ImapMail");
+  const QString absolute = sys.make_folder("profiles/abs");
+  sys.make_folder("profiles/abs/Mail");
+  ASSERT_TRUE(test_support::write_file(
+      tb + "/profiles.ini",
+      "[General]\nPath=not-a-profile\n[Profile0]\nPath=missing.default\n[Profile1]\r\nIsRelative=1\r\n"
+      "Path=ab.default\r\n[Profile2]\nName=no path\n[profile3]\nisrelative = 0\npath = " +
+          absolute.toUtf8() + "\n"));
+  EXPECT_EQ(thunderbird_profiles(), QStringList({tb + "/ab.default", absolute}));
+  EXPECT_EQ(thunderbird_stores(), QStringList({tb + "/ab.default/ImapMail", absolute + "/Mail"}));
+}
+
+TEST(LinuxMailStores, StartReplacesTheFirstEntryOfEachNameByItsStores) {
+  FakeSystem sys;
+  use_linux_fixture_home(sys);
+  const QString home = sys.known_home;
+  QStringList inputs = {"/data/a.txt", "KMail", "Evolution", "KMail", "Local mail"};
+  replace_mail_client_names(inputs);
+  EXPECT_EQ(inputs, QStringList({"/data/a.txt", home + "/.local/share/local-mail",
+                                 home + "/.local/share/evolution/mail/local", home + "/.cache/evolution/mail",
+                                 "KMail", home + "/Mail", home + "/Maildir", home + "/mbox", sys.known_spool}));
+  QStringList thunderbird = {"Mozilla Thunderbird"};
+  replace_mail_client_names(thunderbird);
+  EXPECT_EQ(thunderbird, thunderbird_stores());
+}
+
+TEST(LinuxMailStores, TheButtonNamesTheFirstLinuxClientWhenNoWindowsOneIsThere) {
+  FakeSystem sys;
+  use_linux_fixture_home(sys);
+  EXPECT_EQ(installed_mail_client(), "Mozilla Thunderbird");
+  EXPECT_EQ(mail_button_width, 160);
+  sys.set_shell_local_app_data(sys.make_folder("lad"));
+  sys.make_folder("lad/Microsoft/Windows Live Mail");
+  EXPECT_EQ(installed_mail_client(), "Windows Live Mail");
+  EXPECT_EQ(mail_clients_to_add(),
+            QStringList({"Windows Live Mail", "Mozilla Thunderbird", "Evolution", "KMail", "Local mail"}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "app/startup.h"
 #include "fake_system.h"
 #include "named_child.h"
+#include "support/test_support.h"
 #include "ui/main_window.h"
 
 #include <QAbstractItemView>
@@ -337,6 +338,31 @@ TEST_F(MainWindowTest, WindowsLiveMailEntries) {
   mail->click();
   action("menuMail")->trigger();
   EXPECT_EQ(entries(), QStringList({"Windows Live Mail"}));
+}
+
+TEST_F(MainWindowTest, LinuxMailClientsFoundUnderTheHome) {
+  sys.known_home = test_support::fixture("linux_mail/home");
+  sys.known_spool = test_support::fixture("linux_mail/spool/tester");
+  build();
+  auto *mail = child<QPushButton>("addMail");
+  EXPECT_FALSE(mail->isHidden());
+  EXPECT_TRUE(action("menuMail")->isVisible());
+  EXPECT_EQ(mail->text(), "Mozilla Thunderbird");
+  EXPECT_EQ(mail->geometry(), QRect(290, 6, 160, 30));
+  // Add mail lists every client found, each once.
+  mail->click();
+  mail->click();
+  EXPECT_EQ(entries(), QStringList({"Mozilla Thunderbird", "Evolution", "KMail", "Local mail"}));
+}
+
+TEST_F(MainWindowTest, KMailAloneShowsTheButton) {
+  sys.make_folder("home/.local/share/local-mail/inbox/cur");
+  build();
+  auto *mail = child<QPushButton>("addMail");
+  EXPECT_FALSE(mail->isHidden());
+  EXPECT_EQ(mail->text(), "KMail");
+  mail->click();
+  EXPECT_EQ(entries(), QStringList({"KMail"}));
 }
 
 TEST_F(MainWindowTest, WindowsMailOnVistaHasItsOwnIcon) {

@@ -29,6 +29,20 @@ TEST(TextFormat, FileSizeTexts) {
   }
 }
 
+TEST(TextFormat, GroupedCounts) {
+  const struct {
+    int64_t count;
+    const char *expected;
+  } cases[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}, {-1234, "-1,234"},
+               {INT64_MIN, "-9,223,372,036,854,775,808"}};
+  for (const auto &c : cases) {
+    char buf[32];
+    EXPECT_STREQ(format_grouped_count(c.count, buf, sizeof buf), c.expected) << c.count;
+  }
+  char small[4];
+  EXPECT_STREQ(format_grouped_count(1234567, small, sizeof small), "1,2");
+}
+
 TEST(TextFormat, FillersZeroFillAndStayInsideSmallBuffers) {
   char buf[8];
   memset(buf, 'x', sizeof buf);

@@ -1,0 +1,48 @@
+#include "convert/mbox_reader.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "convert/mail_message_reader.h"
+#include "convert/readers.h"
+
+namespace {
+
+constexpr qint64 kReadChunk = qint64{1} << 20;
+
+}  // namespace
+
+void read_mailbox(const Item &box, JobContext &job, size_t largest_message) {
+  QFile file(box.path);
+  if (!file.open(QIODevice::ReadOnly)) return;
+  uint64_t messages = 0;
+  MboxSplitter splitter(
+      [&](std::string_view bytes, bool cut) {
+        Item message;
+        message.path = box.path;
+        message.logical_path = box.logical_path + QStringLiteral("!/") + QString::number(++messages);
+        message.kind_hint = QStringLiteral("eml");
+        message.depth = box.depth + 1;
+        message.inside_archive = true;
+        message.addresses = box.addresses;
+        if (cut) job.say(message_cut_line(message.logical_path, static_cast<int64_t>(largest_message)));
+        read_message(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), message, job);
+        return !job.stopping();
+      },
+      largest_message);
+  QByteArray chunk(kReadChunk, Qt::Uninitialized);
+  uint64_t done = 0;
+  while (!job.stopping()) {
+    const qint64 got = file.read(chunk.data(), chunk.size());
+    if (got <= 0) break;
+    done += static_cast<uint64_t>(got);
+    if (!splitter.feed(chunk.constData(), static_cast<size_t>(got))) return;
+    if (job.progress) job.progress(box, done);
+  }
+  if (!job.stopping()) splitter.finish();
+}
+
+ReadResult read_mbox(Item &item, JobContext &job) {
+  read_mailbox(item, job);
+  return ReadResult::done;
+}

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <algorithm>
 
 #include "convert/file_dispatch.h"
 #include "convert/reader_support.h"
@@ -10,9 +11,6 @@
 #include "util/qt_files.h"
 
 namespace {
-
-constexpr qsizetype kLongestName = 100;
-constexpr qsizetype kLongestKeptExtension = 16;
 
 struct TypeExtension {
   const char *type;
@@ -47,11 +45,6 @@ QString extension_for_type(const std::string &type) {
   for (const TypeExtension &entry : kTypeExtensions)
     if (type == entry.type) return QString::fromLatin1(entry.extension);
   return {};
-}
-
-bool is_refused_character(QChar c) {
-  return c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar::ReplacementCharacter ||
-         QStringLiteral("/\\:*?\"<>|").contains(c);
 }
 
 // Receives the walker's parts: writes each attachment into its file, taking every byte from
@@ -139,17 +132,9 @@ bool is_attachment_part(const MimePart &part) {
 
 QString attachment_file_name(const MimePart &part) {
   QString name = QString::fromUtf8(part.file_name.data(), static_cast<qsizetype>(part.file_name.size()));
+  // A name given with folders ("../../x.pdf", "C:\\x.pdf") keeps its last element only.
   name = name.mid(std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1);
-  for (QChar &c : name)
-    if (is_refused_character(c)) c = QLatin1Char('_');
-  name = name.trimmed();
-  while (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char(' '))) name.remove(0, 1);
-  if (name.size() > kLongestName) {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString extension = dot >= 0 && name.size() - dot <= kLongestKeptExtension + 1 ? name.mid(dot) : QString();
-    name = name.left(kLongestName - extension.size()) + extension;
-  }
-  if (name.isEmpty()) name = QStringLiteral("part%1").arg(part.index);
+  name = safe_file_name(name, QStringLiteral("part%1").arg(part.index));
   const QString implied = extension_for_type(part.type);
   if (!implied.isEmpty() && !name.contains(QLatin1Char('.'))) name += QLatin1Char('.') + implied;
   return name;

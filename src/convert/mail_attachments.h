@@ -18,10 +18,9 @@ inline constexpr int kMostAttachments = 1000;
 // encoded in base64 or quoted-printable.
 bool is_attachment_part(const MimePart &part);
 
-// The part's file name made safe to create in a folder of ours: its last path element, no
-// control characters, no characters that file systems refuse, no leading dots, at most 100
-// characters with its extension kept; "part<index>" when nothing is left. An extension that
-// the part's type implies is added when the name has none.
+// The part's file name made safe to create in a folder of ours: its last path element, then
+// safe_file_name (reader_support.h), "part<index>" when nothing is left; an extension that the
+// part's type implies is added when the name has none.
 QString attachment_file_name(const MimePart &part);
 
 // Decodes and dispatches the attachments of the message whose bytes are given.

@@ -25,6 +25,8 @@ void read_mailbox(const Item &box, JobContext &job, size_t largest_message) {
         message.depth = box.depth + 1;
         message.inside_archive = true;
         message.addresses = box.addresses;
+        // Not a file of its own, but an item all the same: its addresses are known by its logical path.
+        if (job.begin_item) job.begin_item(message);
         if (cut) job.say(message_cut_line(message.logical_path, static_cast<int64_t>(largest_message)));
         read_message(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), message, job);
         return !job.stopping();

@@ -55,8 +55,6 @@ constexpr size_t kAddressStart = 5;
 constexpr size_t kLongestComparedValue = 512;
 // Attachments are copied out in pieces of this size, each taken from the unpack budget first.
 constexpr size_t kCopyPiece = 64 * 1024;
-// Work file names: at most this many bytes of the attachment's name, its extension kept.
-constexpr int kLongestFileName = 150;
 
 // Compound-document names are compared without regard to case.
 bool starts_with(std::string_view name, std::string_view prefix) {
@@ -66,26 +64,6 @@ bool starts_with(std::string_view name, std::string_view prefix) {
 }
 bool is_named(std::string_view name, std::string_view wanted) {
   return name.size() == wanted.size() && starts_with(name, wanted);
-}
-
-// A name that stays one plain file name in our folder: no separators, no "..", no control
-// characters, not empty, not too long (the extension is kept, as the dispatch goes by it).
-QString safe_file_name(const QString &name, const QString &fallback) {
-  QString out;
-  for (QChar c : name) {
-    const bool unsafe = c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20 || c.unicode() == 0x7F;
-    out += unsafe ? QChar(u'_') : c;
-  }
-  while (out.contains(QStringLiteral(".."))) out.replace(QStringLiteral(".."), QStringLiteral("_."));
-  out = out.trimmed();
-  if (out.isEmpty() || out == QStringLiteral(".")) out = fallback;
-  if (out.toUtf8().size() > kLongestFileName) {
-    const QString suffix = QFileInfo(out).suffix().left(16);
-    QString stem = out.left(out.size() - (suffix.isEmpty() ? 0 : suffix.size() + 1));
-    while (!stem.isEmpty() && (stem + u'.' + suffix).toUtf8().size() > kLongestFileName) stem.chop(1);
-    out = suffix.isEmpty() ? stem : stem + u'.' + suffix;
-  }
-  return out;
 }
 
 QString shown(const Item &item) { return elide_path(item.logical_path.isEmpty() ? item.path : item.logical_path); }

@@ -1,6 +1,7 @@
 #include "convert/reader_support.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "convert/file_dispatch.h"
 #include "util/qt_files.h"
@@ -42,4 +43,24 @@ UnpackEnd unpack_and_walk(Item &item, JobContext &job, folder_unpacker unpack, b
   if (end != UnpackEnd::not_this_kind && job.walk_members) job.walk_members(folder, item);
   remove_folder_tree(folder);
   return end;
+}
+
+QString safe_file_name(const QString &name, const QString &fallback) {
+  // At most this many bytes of the name, its extension kept.
+  constexpr int kLongestFileName = 150;
+  QString out;
+  for (QChar c : name) {
+    const bool unsafe = c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20 || c.unicode() == 0x7F;
+    out += unsafe ? QChar(u'_') : c;
+  }
+  while (out.contains(QStringLiteral(".."))) out.replace(QStringLiteral(".."), QStringLiteral("_."));
+  out = out.trimmed();
+  if (out.isEmpty() || out == QStringLiteral(".")) out = fallback;
+  if (out.toUtf8().size() > kLongestFileName) {
+    const QString suffix = QFileInfo(out).suffix().left(16);
+    QString stem = out.left(out.size() - (suffix.isEmpty() ? 0 : suffix.size() + 1));
+    while (!stem.isEmpty() && (stem + u'.' + suffix).toUtf8().size() > kLongestFileName) stem.chop(1);
+    out = suffix.isEmpty() ? stem : stem + u'.' + suffix;
+  }
+  return out;
 }

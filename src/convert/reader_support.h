@@ -25,3 +25,8 @@ void report_read_in_part(const JobContext &job, const Item &item);
 
 // Says once per job that the unpack budget ran out, naming the item that hit it.
 void report_budget_cut(const JobContext &job, const QString &path);
+
+// A name that stays one plain file name in our folder, for an attachment written out: no
+// separators, no "..", no control characters, not empty (fallback then), at most 150 bytes with
+// its extension kept (the dispatch goes by it).
+QString safe_file_name(const QString &name, const QString &fallback);

@@ -44,12 +44,12 @@ MailHeaderLines mail_header_lines(const char *data, size_t size, size_t bound) {
     const size_t length = end - at;
     at = end;
     if (is_empty_line(start, length)) break;
-    // A NUL inside a line is skipped, so the rest of the line still counts.
+    // A NUL inside a line separates like a blank, as it does in the body; the rest of the line
+    // still counts.
     line.clear();
     for (size_t i = 0; i < length; ++i) {
       const char c = start[i];
-      if (c == '\0') continue;
-      line.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+      line.push_back(c == '\0' ? ' ' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
     }
     bool keep;
     if (continuation_allowed && !line.empty() && (line[0] == '\t' || line[0] == ' ')) {

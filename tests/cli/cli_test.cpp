@@ -230,7 +230,7 @@ TEST_F(Cli, ProgressLineIsRewrittenInPlaceOnATerminal) {
   process.setProcessEnvironment(env);
   process.setWorkingDirectory(path());
   process.start(script, {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
-                         QStringLiteral("'%1' -o out.txt a.txt b.txt").arg(program), QStringLiteral("/dev/null")});
+                         QStringLiteral("'%1' -j 1 -o out.txt a.txt b.txt").arg(program), QStringLiteral("/dev/null")});
   ASSERT_TRUE(process.waitForFinished(60000));
   const QByteArray shown = process.readAllStandardOutput();
   EXPECT_EQ(process.exitCode(), 0) << shown.toStdString();

@@ -52,8 +52,8 @@ TEST(MailHeaderLines, KeepsSenderAndRecipientLines) {
        "From a@x.de Mon Jan  1 00:00:00 2024\nTo: b@x.de\n\n", "to: b@x.de\n"},
       {"no kept line", "Subject: hello\nDate: today\n\nTo: a@x.de\n", "<null>"},
       {"empty file", "", "<null>"},
-      {"a NUL inside a kept line drops the rest of that line", QByteArray("To: a@x.de\0junk\nCc: b@x.de\n\n", 28),
-       "to: a@x.decc: b@x.de\n"},
+      {"a NUL inside a kept line separates like a blank", QByteArray("To: a@x.de\0junk\nCc: b@x.de\n\n", 28),
+       "to: a@x.de junk\ncc: b@x.de\n"},
       {"no Message-ID and no Exchange routing lines",
        "Message-ID: <AB12@ex01.corp.local>\nX-MS-Exchange-Organization-AuthAs: KEVIN.ROAST@BEN\n"
        "From: Kevin <kevin@x.de>\n\n",
@@ -95,9 +95,11 @@ TEST(MailHeaderLines, HeaderPastTheBoundIsCutAtALineAndSaysSo) {
   EXPECT_EQ(mail_header_lines(header.constData(), header.size()).header_end, 30u);  // just past the empty line
 }
 
-TEST(MailHeaderLines, NulBytesAreSkippedNotTakenForTheEnd) {
-  const QByteArray message("\0To: a@x.de,\n b@\0x.de\nFrom: c@x.de\n\n", 36);
-  EXPECT_EQ(header_lines_of(message), "to: a@x.de,\n b@x.de\nfrom: c@x.de\n");
+TEST(MailHeaderLines, NulBytesAreNotTakenForTheEnd) {
+  const QByteArray message("\0To: a@x.de,\n b@x.de\0\nFrom: c@x.de\n\n", 36);
+  // A line that begins with NUL is no field, but the header goes on past it.
+  EXPECT_EQ(header_lines_of(message), "from: c@x.de\n");
+  EXPECT_EQ(header_lines_of(message.mid(1)), "to: a@x.de,\n b@x.de \nfrom: c@x.de\n");
 }
 
 TEST(MailHeaderLines, UnopenableFileGivesNull) {

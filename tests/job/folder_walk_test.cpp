@@ -5,6 +5,7 @@
 
 #include "app/run_flags.h"
 #include "job/folder_walk.h"
+#include "job/job_context.h"
 #include "job/job_runner.h"
 #include "support/test_support.h"
 
@@ -70,7 +71,9 @@ TEST(FolderWalk, FilesBeforeSubfoldersAndEachSubtreeFinishedFirst) {
   const QString root = scratch.path(QStringLiteral("root"));
   for (const char *name : {"f1.txt", "f2.txt", "s1/g1.txt", "s1/deeper/h1.txt", "s2/g2.txt"})
     scratch.write(QStringLiteral("root/") + QString::fromLatin1(name), "x");
-  const auto r = job_test::run_job({root}, scratch.path(QStringLiteral("out.txt")));
+  // One worker: the walk's order shows in the status lines only when files are read one by one.
+  const auto r = job_test::run_job({root}, scratch.path(QStringLiteral("out.txt")), {}, false,
+                                   [](ExtractThread &job) { job.workers = 1; });
   QStringList order;
   for (const QString &line : r.status.filter(QStringLiteral("Processing file: ")))
     order << line.section(QLatin1String("root/"), 1).section(QLatin1String("  ("), 0, 0);

@@ -109,8 +109,9 @@ bool write_budgeted(int fd, const char *data, int64_t count, const ExtractBounds
 
 // Copies the current entry's data into fd, every byte taken from the budget first.
 // Blocks are read as libarchive hands them out, so none is lost when a warning (such as
-// a checksum mismatch) ends the entry.
-Copy copy_entry_data(archive *reader, int fd, const ExtractBounds &bounds) {
+// a checksum mismatch) ends the entry. An encrypted entry whose checksum fails was opened
+// with a password that passed the short check by chance: its bytes are noise.
+Copy copy_entry_data(archive *reader, archive_entry *entry, int fd, const ExtractBounds &bounds) {
   int64_t position = 0;
   for (;;) {
     if (bounds.ended()) return Copy::cut;
@@ -126,7 +127,7 @@ Copy copy_entry_data(archive *reader, int fd, const ExtractBounds &bounds) {
         !write_budgeted(fd, static_cast<const char *>(block), static_cast<int64_t>(size), bounds))
       return Copy::cut;
     position = offset + static_cast<int64_t>(size);
-    if (status == ARCHIVE_WARN) return Copy::complete;
+    if (status == ARCHIVE_WARN) return archive_entry_is_data_encrypted(entry) ? Copy::entry_failed : Copy::complete;
   }
 }
 
@@ -208,7 +209,7 @@ ExtractEnd extract_entries(archive *reader, int folder_fd, const QString &folder
     unlinkat(parent.get(), name.c_str(), 0);
     Descriptor file(openat(parent.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file.valid()) continue;
-    const Copy copied = copy_entry_data(reader, file.get(), bounds);
+    const Copy copied = copy_entry_data(reader, entry, file.get(), bounds);
     file.reset();
     // A cut file keeps what was written; a failed one leaves nothing behind.
     if (copied == Copy::entry_failed || copied == Copy::broken) unlinkat(parent.get(), name.c_str(), 0);
@@ -229,7 +230,7 @@ ExtractEnd write_entry_contents(archive *reader, int fd, const ExtractBounds &bo
     if (next == Next::broken) return ExtractEnd::damaged;
     if (next == Next::skip) damaged = true;
     if (next == Next::skip || !is_plain_file(entry)) continue;
-    const Copy copied = copy_entry_data(reader, fd, bounds);
+    const Copy copied = copy_entry_data(reader, entry, fd, bounds);
     if (copied == Copy::cut) return ExtractEnd::cut;
     if (copied == Copy::broken) return ExtractEnd::damaged;
     damaged = damaged || copied == Copy::entry_failed;

@@ -155,12 +155,10 @@ int main(int argc, char **argv) {
   job.collect_sources = !options.report.isEmpty();
   job.status_by_logical_path = true;
   current_job = &job;
-  QObject::connect(&job, &ExtractThread::sig_status_update, &app,
-                   [&printer](const QString &line) { printer.show(line); });
-  QObject::connect(&job, &QThread::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-  job.start();
-  app.exec();
-  job.wait();
+  // The job runs on this thread (its workers beside it) and its lines are printed as they
+  // come: the job hands them over one at a time, so no event loop is needed to order them.
+  QObject::connect(&job, &ExtractThread::sig_status_update, [&printer](const QString &line) { printer.show(line); });
+  job.run_job();
   printer.finish();
   current_job = nullptr;
   release_private_work_folder();

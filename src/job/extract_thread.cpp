@@ -147,7 +147,7 @@ void ExtractThread::scan_inputs(AddressSet &job_set, JobSources &sources, const 
 }
 
 void ExtractThread::run_job() {
-  output_ok = false;
+  output_ok.store(false, std::memory_order_release);
   processed_files = 0;
 
   OutputFile out(output_path);
@@ -180,7 +180,7 @@ void ExtractThread::run_job() {
 
   QString reason;
   const bool ok = write_address_list(out, job_set, &reason);
-  output_ok = ok;
+  output_ok.store(ok, std::memory_order_release);
   // After the summary, so the window's status line ends on the failure rather than on a count.
   if (!ok) emit sig_status_update(output_write_error_text(output_path, reason));
   if (collect_sources) last_found = std::make_shared<const FoundSources>(FoundSources{std::move(job_set), std::move(sources)});

@@ -42,7 +42,7 @@ class ExtractThread : public QThread {
   // event loop (and tests) call it directly.
   void run_job();
   // True once the output file has been written completely and closed.
-  bool output_written() const { return output_ok; }
+  bool output_written() const { return output_ok.load(std::memory_order_acquire); }
   // When an open descriptor (standard output, say) is to receive the output instead of output_path.
   int output_descriptor = -1;
   // What the last run found with its sources (collect_sources set), or null.
@@ -61,7 +61,9 @@ class ExtractThread : public QThread {
   // Collects the addresses of every input into job_set, on workers, in the inputs' order.
   void scan_inputs(AddressSet &job_set, JobSources &sources, const JobContext &shared);
   std::mutex status_lock;
-  bool output_ok = false;
+  // Read by the thread that started the job once it has ended; atomic so that holds without
+  // relying on how that thread learned of the end.
+  std::atomic<bool> output_ok{false};
 };
 
 // Found-address callback; context is an AddressSet*. 1 when the address is new (or was dropped).

@@ -5,7 +5,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -248,7 +247,7 @@ TEST(Containers, HugeMembersOfZerosStopAtTheUnpackBudget) {
     ASSERT_TRUE(file.resize(kZeros));
   }
   const QString cab = scratch.path(QStringLiteral("zeros.cab"));
-  ASSERT_EQ(QProcess::execute(QStringLiteral("gcab"), {QStringLiteral("-c"), QStringLiteral("-z"), QStringLiteral("-n"), cab, zeros}), 0);
+  ASSERT_EQ(test_support::run_tool(QStringLiteral("gcab"), {QStringLiteral("-c"), QStringLiteral("-z"), QStringLiteral("-n"), cab, zeros}), 0);
   QFile::remove(zeros);
   QStringList status;
   read_file_for_addresses(cab, &status, [&](JobContext &job) { job.budget->reset(kBudget); });
@@ -289,7 +288,7 @@ TEST(Containers, DeepNestingStopsAtTheDepthBound) {
     }, scratch);
   }
   expect_depth_bound("cab", [](const QString &inner, const QString &path) {
-    return QProcess::execute(QStringLiteral("gcab"), {QStringLiteral("-c"), QStringLiteral("-z"), QStringLiteral("-n"), path, inner}) == 0;
+    return test_support::run_tool(QStringLiteral("gcab"), {QStringLiteral("-c"), QStringLiteral("-z"), QStringLiteral("-n"), path, inner}) == 0;
   }, scratch);
 }
 

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -32,7 +31,7 @@ TEST(FileDispatch, ConvertedFilesLandInTheWorkFolderAndThePathFollowsThem) {
   scratch.copy_fixture(QStringLiteral("job/kinds/bundle.tar.gz"), QStringLiteral("data.tgz"));
   scratch.copy_fixture(QStringLiteral("job/kinds/report.pdf"), QStringLiteral("Report.PDF"));
   scratch.copy_fixture(QStringLiteral("job/kinds/report.pdf"), QStringLiteral("scan.pdf"));
-  ASSERT_EQ(QProcess::execute(QStringLiteral("gzip"), {QStringLiteral("-n"), scratch.path(QStringLiteral("scan.pdf"))}), 0);
+  ASSERT_EQ(test_support::run_tool(QStringLiteral("gzip"), {QStringLiteral("-n"), scratch.path(QStringLiteral("scan.pdf"))}), 0);
   scratch.copy_fixture(QStringLiteral("job/kinds/notes"), QStringLiteral("notes"));
   scratch.copy_fixture(QStringLiteral("job/kinds/outer.zip"), QStringLiteral("outer.zip"));
   scratch.write(QStringLiteral("fake.gz"), "not gzip at all: anna.keller@harbourview.org\n");

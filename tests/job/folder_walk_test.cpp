@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -170,7 +169,7 @@ TEST(FolderWalk, NamesThatAreNotUtf8AreRead) {
   write_at(root_fd, "f\xf6ld/inner.txt", "paul.sand@harbourview.org\n");
   // The kind still goes by the name: decompressed, then read.
   ASSERT_TRUE(test_support::write_file(scratch.path(QStringLiteral("resume.txt")), "quinn.vogt@harbourview.org\n"));
-  ASSERT_EQ(QProcess::execute(QStringLiteral("gzip"), {QStringLiteral("-n"), scratch.path(QStringLiteral("resume.txt"))}), 0);
+  ASSERT_EQ(test_support::run_tool(QStringLiteral("gzip"), {QStringLiteral("-n"), scratch.path(QStringLiteral("resume.txt"))}), 0);
   ASSERT_EQ(renameat(AT_FDCWD, QFile::encodeName(scratch.path(QStringLiteral("resume.txt.gz"))).constData(), root_fd,
                      "r\xe9sum\xe9.txt.gz"),
             0);

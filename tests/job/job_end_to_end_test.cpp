@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include "convert/file_dispatch.h"
 #include "job/job_context.h"
 #include "job/job_runner.h"
+#include "support/test_support.h"
 
 using job_test::JobResult;
 using job_test::Scratch;
@@ -201,7 +201,7 @@ TEST(JobEndToEnd, FullDiskIsReportedWithTheSystemsReason) {
   Scratch scratch;
   const QString small = scratch.path(QStringLiteral("small"));
   QDir().mkpath(small);
-  if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+  if (test_support::run_tool(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
                                                   QStringLiteral("size=64k"), QStringLiteral("tmpfs"), small}) != 0)
     GTEST_SKIP() << "no tmpfs can be mounted here";
   QByteArray many;
@@ -209,7 +209,7 @@ TEST(JobEndToEnd, FullDiskIsReportedWithTheSystemsReason) {
   const QString input = scratch.write(QStringLiteral("many.txt"), many);
   const QString output = small + QStringLiteral("/out.txt");
   const JobResult r = job_test::run_job({input}, output);
-  QProcess::execute(QStringLiteral("umount"), {small});
+  test_support::run_tool(QStringLiteral("umount"), {small});
   EXPECT_FALSE(r.written);
   EXPECT_EQ(r.summary(), QStringLiteral("Cannot write to file %1: No space left on device").arg(output));
 }

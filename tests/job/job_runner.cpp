@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include "convert/file_dispatch.h"
@@ -43,7 +42,7 @@ QString Scratch::path(const QString &name) const { return name.isEmpty() ? dir.p
 QString Scratch::copy_fixture(const QString &fixture_name, const QString &name) {
   const QString target = path(name);
   QDir().mkpath(QFileInfo(target).absolutePath());
-  const int rc = QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), test_support::fixture(fixture_name), target});
+  const int rc = test_support::run_tool(QStringLiteral("cp"), {QStringLiteral("-a"), test_support::fixture(fixture_name), target});
   EXPECT_EQ(rc, 0) << "cannot copy fixture " << fixture_name.toStdString();
   return target;
 }

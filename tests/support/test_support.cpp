@@ -8,6 +8,14 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <vector>
+
+extern char **environ;
+
 namespace test_support {
 
 QString fixture(const QString &name) {
@@ -37,6 +45,20 @@ bool process_ended(qint64 pid, int wait_ms) {
     if (clock.elapsed() >= wait_ms) return false;
     QThread::msleep(10);
   }
+}
+
+int run_tool(const QString &program, const QStringList &arguments) {
+  std::vector<QByteArray> words{QFile::encodeName(program)};
+  for (const QString &argument : arguments) words.push_back(QFile::encodeName(argument));
+  std::vector<char *> argv;
+  for (QByteArray &word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace test_support

@@ -84,8 +84,10 @@ void extract_emails_from_base64_parts(const QByteArray &text, email_callback cal
   }
 }
 
-bool scan_message_text(QByteArray message, email_callback callback, void *context) {
+bool scan_message_text(QByteArray message, email_callback callback, void *context, HeaderLines header_lines) {
   const MailHeaderLines header = mail_header_lines(message.constData(), static_cast<size_t>(message.size()));
+  if (header_lines == HeaderLines::all)
+    scan_bytes(QByteArrayView(message).first(static_cast<qsizetype>(header.header_end)), callback, context);
   if (message.contains("\r\n")) message.replace("\r\n", "\n");
 
   QByteArray decoded;
@@ -95,11 +97,12 @@ bool scan_message_text(QByteArray message, email_callback callback, void *contex
   // With header lines kept, the body is read from the first empty line on; the other header
   // lines are not read.
   qsizetype from = 0;
-  if (!header.kept.empty()) {
+  if (!header.kept.empty() || header_lines == HeaderLines::all) {
     qsizetype p = body.indexOf("\n\n", kBodySearchStart);
     if (p < 0) p = body.indexOf("\r\n\r\n", kBodySearchStart);
     if (p > 0) from = p;
-    scan_bytes(QByteArrayView(header.kept.data(), static_cast<qsizetype>(header.kept.size())), callback, context);
+    if (header_lines == HeaderLines::sender_and_recipients)
+      scan_bytes(QByteArrayView(header.kept.data(), static_cast<qsizetype>(header.kept.size())), callback, context);
   }
   scan_bytes(QByteArrayView(body).sliced(from), callback, context);
 

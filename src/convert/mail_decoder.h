@@ -6,9 +6,16 @@
 
 #include "engine/engine_callbacks.h"
 
+// How much of the header is read.
+enum class HeaderLines {
+  sender_and_recipients,  // only the lines the header filter keeps (eml and emlx files)
+  all,                    // every line as it stands (a mailbox's messages, which were always read whole)
+};
+
 // Scans the message's text. True when its header ran past kLargestMailHeader (engine/file_entry.h)
 // and was cut there.
-bool scan_message_text(QByteArray message, email_callback callback, void *context);
+bool scan_message_text(QByteArray message, email_callback callback, void *context,
+                       HeaderLines header_lines = HeaderLines::sender_and_recipients);
 
 QByteArray decode_quoted_printable(const QByteArray &bytes);
 // Every base64 text part of a message whose line breaks are LF: a block of lines holding both

@@ -57,7 +57,14 @@ QString message_cut_line(const QString &logical_path, int64_t bound) {
 
 void read_message(QByteArray bytes, const Item &message, JobContext &job) {
   dispatch_attachments(bytes, message, job);
-  if (scan_message_text(std::move(bytes), job.add, message.addresses))
+  // Files named .eml or .emlx give their sender and recipient lines only, as they always did;
+  // every other message (of a mailbox, a Maildir, a file without that name) was read whole as
+  // text before it was decoded, and its other header lines (List-Help:, Sender:) still count.
+  const QString name = (message.logical_path.isEmpty() ? message.path : message.logical_path).section(QLatin1Char('/'), -1).toLower();
+  const HeaderLines header_lines = name.endsWith(QLatin1String(".eml")) || name.endsWith(QLatin1String(".emlx"))
+                                       ? HeaderLines::sender_and_recipients
+                                       : HeaderLines::all;
+  if (scan_message_text(std::move(bytes), job.add, message.addresses, header_lines))
     job.say(QStringLiteral("Message header larger than %1 MiB, its later lines not read: %2")
                 .arg(kLargestMailHeader >> 20)
                 .arg(message.logical_path));

@@ -5,6 +5,7 @@
 
 #include "convert/mail_message_reader.h"
 #include "convert/readers.h"
+#include "engine/address_matcher.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ void read_mailbox(const Item &box, JobContext &job, size_t largest_message) {
   QFile file(box.path);
   if (!file.open(QIODevice::ReadOnly)) return;
   uint64_t messages = 0;
+  const MboxSplitter *splitter_ref = nullptr;
   MboxSplitter splitter(
       [&](std::string_view bytes, bool cut) {
         Item message;
@@ -28,10 +30,14 @@ void read_mailbox(const Item &box, JobContext &job, size_t largest_message) {
         // Not a file of its own, but an item all the same: its addresses are known by its logical path.
         if (job.begin_item) job.begin_item(message);
         if (cut) job.say(message_cut_line(message.logical_path, static_cast<int64_t>(largest_message)));
+        // The envelope sender of the separator line, found as when the mailbox was read as text.
+        const std::string_view separator = splitter_ref->separator_line();
+        extract_emails_from_text(separator.data(), static_cast<int64_t>(separator.size()), job.add, message.addresses);
         read_message(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), message, job);
         return !job.stopping();
       },
       largest_message);
+  splitter_ref = &splitter;
   QByteArray chunk(kReadChunk, Qt::Uninitialized);
   uint64_t done = 0;
   while (!job.stopping()) {

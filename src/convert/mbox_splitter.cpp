@@ -42,6 +42,7 @@ void MboxSplitter::take_piece(const char *data, size_t size, bool starts_line, b
   }
   if (starts_line && begins_with_from(data, size)) {
     if (in_message_) hand_over();
+    separator_.assign(data, size);
     in_message_ = true;
     in_separator_ = !ends_line;
     return;

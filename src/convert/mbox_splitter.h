@@ -26,6 +26,9 @@ class MboxSplitter {
   explicit MboxSplitter(MessageHandler handler, size_t largest_message = kLargestMessage);
   // False once the handler has asked to stop.
   bool feed(const char *data, size_t size);
+  // While the handler runs: the "From " line before its message (its first kLinePiece bytes,
+  // with the line break), or empty for a message the file began with.
+  std::string_view separator_line() const { return separator_; }
   // Hands over the last message. False when the handler asked to stop.
   bool finish();
 
@@ -38,6 +41,7 @@ class MboxSplitter {
   size_t largest_message_;
   LinePieces lines_;
   std::string message_;
+  std::string separator_;
   bool in_message_ = false;
   bool in_separator_ = false;
   bool cut_ = false;

@@ -100,6 +100,23 @@ TEST(LinuxMail, SameMessagesGiveTheSameAddressesAsMboxMaildirAndEml) {
   }
 }
 
+TEST(LinuxMail, MailboxMessagesKeepEveryHeaderLineAndTheEnvelopeSender) {
+  // Read as text a mailbox gave every header line and its separator lines; decoding its messages
+  // only adds. A file named .eml still gives its sender and recipient lines only.
+  const QByteArray message = "From: Ines Vogt <ines.vogt@kestrel-mills.de>\n"
+                             "To: olaf.brandt@kestrel-mills.de\n"
+                             "Sender: list-owner@kestrel-mills.de\n"
+                             "List-Help: <mailto:list-help@kestrel-mills.de?subject=help>\n"
+                             "Subject: hello\n\n"
+                             "Body text.\n";
+  Scratch scratch;
+  const QString mbox = scratch.write(QStringLiteral("in/box.mbox"), "From anna.berg@kestrel-mills.de Mon Jan  5 10:00:00 2026\n" + message);
+  const QString eml = scratch.write(QStringLiteral("in/one.eml"), message);
+  EXPECT_EQ(run_on({mbox}, scratch).addresses(),
+            at_domain({"anna.berg", "ines.vogt", "olaf.brandt", "list-owner", "list-help"}));
+  EXPECT_EQ(run_on({eml}, scratch).addresses(), at_domain({"ines.vogt", "olaf.brandt"}));
+}
+
 TEST(LinuxMail, MessagesAndTheirAttachmentsAreNamedInsideTheirMailbox) {
   Scratch scratch;
   const QString box = scratch.copy_fixture(QStringLiteral("linux_mail/same/messages.mbox"), QStringLiteral("box.mbox"));

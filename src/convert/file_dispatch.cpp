@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "convert/builtin_converters.h"
+#include "convert/compound_kind.h"
 #include "convert/content_signatures.h"
 #include "convert/extraction_folders.h"
 #include "convert/helper_tools.h"
@@ -53,9 +54,12 @@ QString kind_by_content(const Item &item, std::span<const ReaderRow> rows, const
   static thread_local unsigned char head[kContentHeadSize];
   const size_t got = std::fread(head, 1, sizeof head, file);
   std::fclose(file);
-  for (const ReaderRow &row : rows)
-    if (row.matches_content && !row.extensions.empty() && row.matches_content(head, got))
-      return QString::fromLatin1(row.extensions.front());
+  for (const ReaderRow &row : rows) {
+    if (!row.matches_content || row.extensions.empty() || !row.matches_content(head, got)) continue;
+    const QString found = QString::fromLatin1(row.extensions.front());
+    // Word, Excel, PowerPoint and Outlook all write compound documents; the streams tell which.
+    return found == QLatin1String("doc") ? compound_document_kind(item.path) : found;
+  }
   return kind;
 }
 

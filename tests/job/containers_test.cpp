@@ -141,6 +141,7 @@ TEST(Containers, FilesWithoutAUsefulNameAreKnownByTheirFirstBytes) {
       {"containers/documents.rar", "parts", "kari.body@fjordline.org"},
       {"containers/documents.tar.gz", "tarball", "nils.zipped@fjordline.org"},
       {"containers/documents.tar.bz2", "tarball2", "lena.docx@fjordline.org"},
+      {"outlook_ansi_1252.msg", "saved outlook message", "ansi.recipient@lakeside-pottery.com"},
       {"job/kinds/notes", "notes", "bruno.lind@harbourview.org"},  // plain text: streamed as ever
   };
   for (const auto &c : cases) {

@@ -1,14 +1,22 @@
-// Runs whole extraction jobs over a generated tree of many small files and over a few large
-// files, and runs `grep -r -o -i -E` with the same address pattern over the same trees in the
-// same run, so the figures can be read side by side.
+// Runs whole extraction jobs in one run, so the figures can be read side by side:
+//  - a generated tree of many small text files, one worker against every core, beside
+//    `grep -r -o -i -E` with the same address pattern;
+//  - a tree of real documents (PDF, Office, OpenDocument, mail, archives), one worker against
+//    every core;
+//  - one large prose file, the whole corvane-extract process against `cat` of the same file
+//    and `rg -o -i -a` with the same pattern (when ripgrep is installed).
 //
-// Usage: bench_job [--dir DIR] [--small N] [--large K] [--large-mib M] [--runs R] [--keep]
+// Usage: bench_job [--dir DIR] [--small N] [--documents DIR] [--copies C] [--single-mib M]
+//                  [--runs R] [--keep]
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -24,8 +32,9 @@ namespace {
 struct Options {
   QString dir;
   int small_files = 20000;
-  int large_files = 3;
-  int large_mib = 128;
+  QString documents;  // default: the test fixtures' documents and, when present, the shared corpus
+  int copies = 10;
+  int single_mib = 200;
   int runs = 3;
   bool keep = false;
 };
@@ -78,15 +87,34 @@ qint64 make_small_tree(const QString &root, int count, QRandomGenerator &rng) {
   return total;
 }
 
-qint64 make_large_files(const QString &root, int count, int mib, QRandomGenerator &rng) {
-  QDir().mkpath(root);
+qint64 make_single_file(const QString &path, int mib, QRandomGenerator &rng) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
   qint64 total = 0;
-  for (int i = 0; i < count; ++i) {
-    QFile f(QStringLiteral("%1/large%2.log").arg(root).arg(i));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return total;
-    for (int m = 0; m < mib; ++m) total += f.write(prose(rng, 1 << 20));
-  }
+  for (int m = 0; m < mib; ++m) total += f.write(prose(rng, 1 << 20));
   return total;
+}
+
+// copies folders each holding every document file found under the sources; the file count.
+int make_documents_tree(const QString &root, const QStringList &sources, int copies, qint64 &bytes) {
+  QFileInfoList documents;
+  for (const QString &source : sources) {
+    QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) documents << QFileInfo(it.next());
+  }
+  int files = 0;
+  for (int c = 0; c < copies; ++c) {
+    const QString folder = QStringLiteral("%1/copy%2").arg(root).arg(c);
+    QDir().mkpath(folder);
+    int n = 0;
+    for (const QFileInfo &document : documents) {
+      QFile::copy(document.filePath(), QStringLiteral("%1/%2-%3").arg(folder).arg(n++).arg(document.fileName()));
+      bytes += document.size();
+      ++files;
+    }
+  }
+  return files;
 }
 
 // Reads every file once so both contenders start from the page cache.
@@ -140,6 +168,26 @@ Timed run_grep_over(const QString &input) {
   return t;
 }
 
+// The wall time of a whole program, its standard output into the file out (never /dev/null,
+// which some tools notice and stop at the first match).
+Timed run_program(const QStringList &arguments, const QString &out) {
+  QProcess program;
+  program.setStandardOutputFile(out);
+  program.setStandardErrorFile(QProcess::nullDevice());
+  QElapsedTimer timer;
+  timer.start();
+  program.start(arguments.first(), arguments.mid(1));
+  Timed t;
+  if (!program.waitForStarted(-1)) return t;
+  program.waitForFinished(-1);
+  t.seconds = double(timer.nsecsElapsed()) / 1e9;
+  QFile written(out);
+  if (written.open(QIODevice::ReadOnly)) t.count = written.readAll().count('\n');
+  return t;
+}
+
+bool have_program(const QString &name) { return !QStandardPaths::findExecutable(name).isEmpty(); }
+
 Options parse(const QStringList &args) {
   Options o;
   for (qsizetype i = 1; i < args.size(); ++i) {
@@ -147,8 +195,9 @@ Options parse(const QStringList &args) {
     const QString value = i + 1 < args.size() ? args[i + 1] : QString();
     if (a == QLatin1String("--dir")) o.dir = value, ++i;
     else if (a == QLatin1String("--small")) o.small_files = value.toInt(), ++i;
-    else if (a == QLatin1String("--large")) o.large_files = value.toInt(), ++i;
-    else if (a == QLatin1String("--large-mib")) o.large_mib = value.toInt(), ++i;
+    else if (a == QLatin1String("--documents")) o.documents = value, ++i;
+    else if (a == QLatin1String("--copies")) o.copies = std::max(1, value.toInt()), ++i;
+    else if (a == QLatin1String("--single-mib")) o.single_mib = std::max(1, value.toInt()), ++i;
     else if (a == QLatin1String("--runs")) o.runs = std::max(1, value.toInt()), ++i;
     else if (a == QLatin1String("--keep")) o.keep = true;
   }
@@ -163,17 +212,28 @@ int main(int argc, char **argv) {
   QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/bench_job-XXXXXX"));
   scratch.setAutoRemove(!o.keep);
   const QString root = o.dir.isEmpty() ? scratch.path() : o.dir;
-  const QString small = root + QStringLiteral("/small"), large = root + QStringLiteral("/large");
-  const QString output = root + QStringLiteral("/out.txt");
+  const QString small = root + QStringLiteral("/small"), documents = root + QStringLiteral("/documents");
+  const QString single = root + QStringLiteral("/single/prose.txt");
+  const QString output = root + QStringLiteral("/out.txt"), piped = root + QStringLiteral("/piped.txt");
+
+  QStringList sources{o.documents};
+  if (o.documents.isEmpty()) {
+    sources = {QStringLiteral(CORVANE_FIXTURE_DIR "/containers/documents"), QStringLiteral(CORVANE_FIXTURE_DIR "/job/kinds")};
+    const QString corpus = QStringLiteral(CORVANE_SOURCE_DIR "/../shared/corpus/real");
+    if (QFileInfo(corpus).isDir()) sources << corpus;
+  }
 
   QRandomGenerator rng(20240601);
-  std::printf("generating %d small files and %d files of %d MiB under %s ...\n", o.small_files, o.large_files, o.large_mib,
-              qPrintable(root));
+  std::printf("generating %d small files, %d copies of the documents and a %d MiB file under %s ...\n", o.small_files,
+              o.copies, o.single_mib, qPrintable(root));
   std::fflush(stdout);
   const qint64 small_bytes = make_small_tree(small, o.small_files, rng);
-  const qint64 large_bytes = make_large_files(large, o.large_files, o.large_mib, rng);
+  qint64 document_bytes = 0;
+  const int document_files = make_documents_tree(documents, sources, o.copies, document_bytes);
+  const qint64 single_bytes = make_single_file(single, o.single_mib, rng);
   warm(small);
-  warm(large);
+  warm(documents);
+  warm(single);
 
   // The converters' own log lines would drown the figures.
   std::fflush(stderr);
@@ -181,29 +241,54 @@ int main(int argc, char **argv) {
   const Timed job_small = best_of(o.runs, [&] { return run_job_over(small, output, 1); });
   const Timed jobs_small = best_of(o.runs, [&] { return run_job_over(small, output, cores); });
   const Timed grep_small = best_of(o.runs, [&] { return run_grep_over(small); });
-  const Timed job_large = best_of(o.runs, [&] { return run_job_over(large, output, 1); });
-  const Timed jobs_large = best_of(o.runs, [&] { return run_job_over(large, output, cores); });
-  const Timed grep_large = best_of(o.runs, [&] { return run_grep_over(large); });
+  const Timed job_documents = best_of(o.runs, [&] { return run_job_over(documents, output, 1); });
+  const Timed jobs_documents = best_of(o.runs, [&] { return run_job_over(documents, output, cores); });
+
+  const QString extract = QCoreApplication::applicationDirPath() + QStringLiteral("/corvane-extract");
+  const Timed whole = best_of(o.runs, [&] {
+    Timed t = run_program({extract, QStringLiteral("-q"), QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("-o"), output, single}, piped);
+    QFile out(output);
+    if (out.open(QIODevice::ReadOnly)) t.count = qMax<qint64>(0, out.readAll().count('\n') - 1);
+    return t;
+  });
+  const Timed cat = best_of(o.runs, [&] { return run_program({QStringLiteral("cat"), single}, QProcess::nullDevice()); });
+  const bool have_rg = have_program(QStringLiteral("rg"));
+  const Timed rg = have_rg ? best_of(o.runs, [&] {
+    return run_program({QStringLiteral("rg"), QStringLiteral("-o"), QStringLiteral("-i"), QStringLiteral("-a"),
+                        QString::fromLatin1(address_pattern), single}, piped);
+  })
+                           : Timed{};
 
   const double mb = 1e6;
-  std::printf("\nbest of %d runs, page cache warm; grep is `LC_ALL=C grep -r -o -i -E` with the same pattern\n", o.runs);
-  std::printf("%-34s %12s %12s %12s %14s\n", "tree", "contender", "seconds", "files/s", "MB/s");
-  auto row = [&](const char *tree, const char *who, const Timed &t, int files, qint64 bytes, const char *found) {
-    std::printf("%-34s %12s %12.3f %12.0f %14.1f   (%lld %s)\n", tree, who, t.seconds, files / t.seconds,
+  std::printf("\nbest of %d runs, page cache warm; %d cores; grep is `LC_ALL=C grep -r -o -i -E`, rg is `rg -o -i -a`,\n"
+              "both with the job's address pattern\n", o.runs, cores);
+  std::printf("%-36s %18s %10s %12s %10s\n", "input", "contender", "seconds", "files/s", "MB/s");
+  auto row = [&](const char *input, const char *who, const Timed &t, int files, qint64 bytes, const char *found) {
+    std::printf("%-36s %18s %10.3f %12.0f %10.1f   (%lld %s)\n", input, who, t.seconds, files / t.seconds,
                 double(bytes) / mb / t.seconds, static_cast<long long>(t.count), found);
   };
   const QByteArray small_name = QStringLiteral("%1 small files (%2 MB)").arg(o.small_files).arg(double(small_bytes) / mb, 0, 'f', 1).toUtf8();
-  const QByteArray large_name = QStringLiteral("%1 x %2 MiB files").arg(o.large_files).arg(o.large_mib).toUtf8();
+  const QByteArray documents_name = QStringLiteral("%1 documents (%2 MB)").arg(document_files).arg(double(document_bytes) / mb, 0, 'f', 1).toUtf8();
+  const QByteArray single_name = QStringLiteral("one %1 MiB prose file").arg(o.single_mib).toUtf8();
   const QByteArray many = QStringLiteral("job -j%1").arg(cores).toUtf8();
   row(small_name.constData(), "job -j1", job_small, o.small_files, small_bytes, "distinct addresses");
   row(small_name.constData(), many.constData(), jobs_small, o.small_files, small_bytes, "distinct addresses");
   row(small_name.constData(), "grep", grep_small, o.small_files, small_bytes, "matches");
-  row(large_name.constData(), "job -j1", job_large, o.large_files, large_bytes, "distinct addresses");
-  row(large_name.constData(), many.constData(), jobs_large, o.large_files, large_bytes, "distinct addresses");
-  row(large_name.constData(), "grep", grep_large, o.large_files, large_bytes, "matches");
-  std::printf("job -j1 / grep: small files %.2fx, large files %.2fx (above 1: the job is faster)\n",
-              grep_small.seconds / job_small.seconds, grep_large.seconds / job_large.seconds);
-  std::printf("job -j%d / job -j1: small files %.2fx, large files %.2fx\n", cores, job_small.seconds / jobs_small.seconds,
-              job_large.seconds / jobs_large.seconds);
+  row(documents_name.constData(), "job -j1", job_documents, document_files, document_bytes, "distinct addresses");
+  row(documents_name.constData(), many.constData(), jobs_documents, document_files, document_bytes, "distinct addresses");
+  row(single_name.constData(), "corvane-extract -j1", whole, 1, single_bytes, "distinct addresses");
+  row(single_name.constData(), "cat", cat, 1, single_bytes, "lines");
+  if (have_rg)
+    row(single_name.constData(), "rg", rg, 1, single_bytes, "matches");
+  else
+    std::printf("%-36s %18s   not installed (apt install ripgrep)\n", single_name.constData(), "rg");
+
+  std::printf("\njob -j%d against -j1: small files %.2fx, documents %.2fx\n", cores, job_small.seconds / jobs_small.seconds,
+              job_documents.seconds / jobs_documents.seconds);
+  std::printf("one worker: %.0f small files/s; against grep %.2fx (above 1: the job is faster)\n",
+              o.small_files / job_small.seconds, grep_small.seconds / job_small.seconds);
+  std::printf("one large file, whole process: %.2fx the time of cat", whole.seconds / cat.seconds);
+  if (have_rg) std::printf(", %.2fx faster than rg", rg.seconds / whole.seconds);
+  std::printf("\n");
   return 0;
 }

@@ -36,9 +36,27 @@ int add_address_with_source(const char *address, void *context) {
   return sink->tally->addresses.size() > before ? 1 : 0;
 }
 
-void JobSources::merge(AddressSet &job_set, const SourceTally &tally) {
+void JobSources::merge(AddressSet &job_set, SourceTally &tally) {
   // Items of one file are numbered afresh: their paths enter the job's table when first named.
   QHash<uint32_t, uint32_t> path_index;
+  const auto path_of = [&](uint32_t item) {
+    auto known = path_index.constFind(item);
+    if (known == path_index.constEnd()) {
+      known = path_index.insert(item, uint32_t(paths.size()));
+      paths.push_back(item < tally.item_paths.size() ? tally.item_paths[item] : QString());
+    }
+    return *known;
+  };
+  // The first file's tally becomes the job's when it drops nothing, instead of being copied, so
+  // one large file needs its addresses in memory once.
+  bool all_kept = job_set.isEmpty() && records.empty() && tally.records.size() == tally.addresses.size();
+  for (const AddressSet::Entry entry : tally.addresses) all_kept = all_kept && entry.keep;
+  if (all_kept) {
+    records = std::move(tally.records);
+    for (SourceRecord &record : records) record = {record.occurrences, record.items, path_of(record.first_item), 0};
+    job_set = std::move(tally.addresses);
+    return;
+  }
   size_t ordinal = 0;
   for (const AddressSet::Entry entry : tally.addresses) {
     const SourceRecord &found = tally.records[ordinal++];
@@ -50,12 +68,7 @@ void JobSources::merge(AddressSet &job_set, const SourceTally &tally) {
       records[at].items += found.items;
       continue;
     }
-    auto known = path_index.constFind(found.first_item);
-    if (known == path_index.constEnd()) {
-      known = path_index.insert(found.first_item, uint32_t(paths.size()));
-      paths.push_back(found.first_item < tally.item_paths.size() ? tally.item_paths[found.first_item] : QString());
-    }
-    records.push_back({found.occurrences, found.items, *known, 0});
+    records.push_back({found.occurrences, found.items, path_of(found.first_item), 0});
   }
 }
 

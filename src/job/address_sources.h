@@ -53,7 +53,8 @@ struct JobSources {
   std::vector<QString> paths;
 
   // Adds the kept addresses of a file's tally to job_set and their sources here, in order.
-  void merge(AddressSet &job_set, const SourceTally &tally);
+  // The tally's addresses may be moved into an empty job_set, so it is left unusable.
+  void merge(AddressSet &job_set, SourceTally &tally);
   void clear() {
     records.clear();
     paths.clear();

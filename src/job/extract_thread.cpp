@@ -81,6 +81,12 @@ QString make_private_subfolder(const QString &parent) {
   return mkdtemp(name.data()) ? QFile::decodeName(name) : QString();
 }
 
+bool all_kept(const AddressSet &set) {
+  for (const AddressSet::Entry entry : set)
+    if (!entry.keep) return false;
+  return true;
+}
+
 // One context per worker, each with its own work folder when there are several, so converted
 // files of one (or of another job's worker) never overwrite another's.
 std::vector<std::unique_ptr<JobContext>> worker_contexts(const JobContext &shared, int workers) {
@@ -119,6 +125,12 @@ void ExtractThread::scan_inputs(AddressSet &job_set, JobSources &sources, const 
       [&job_set, &sources](ScanResult &result) {
         if (result.sources) {
           sources.merge(job_set, *result.sources);
+          return;
+        }
+        // The first file's set becomes the job's when it drops nothing, instead of being copied:
+        // one large file then needs its addresses in memory once, not twice.
+        if (job_set.isEmpty() && all_kept(result.addresses)) {
+          job_set = std::move(result.addresses);
           return;
         }
         for (const AddressSet::Entry entry : result.addresses)

@@ -2,6 +2,8 @@
 // the same rule number for every generated candidate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -70,7 +72,10 @@ TEST(AddressFilterDifferential, SameRuleAsTheLiteralRules) {
   size_t accepted = 0;
   std::vector<int> per_rule(18, 0);
   std::vector<std::pair<std::string, int>> seen;
-  for (int i = 0; i < 400000; ++i) {
+  // The sanitizer builds ask for fewer cases (CORVANE_DIFFERENTIAL_CASES), as for the engine's.
+  const char *configured = getenv("CORVANE_DIFFERENTIAL_CASES");
+  const long cases = configured ? std::min(400000L, std::max(1000L, strtol(configured, nullptr, 10))) : 400000L;
+  for (long i = 0; i < cases; ++i) {
     std::string text = candidate(rng, pool);
     const int expected = reference_filter::is_illegal_email_lowercased(text.c_str());
     ASSERT_EQ(is_illegal_email_lowercased(text.c_str()), expected) << text;

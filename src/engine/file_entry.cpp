@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/address_matcher.h"
 #include "util/file_io.h"
+#include "util/text_convert.h"
 
 namespace {
 
@@ -41,11 +44,65 @@ bool engine_takes_by_extension(const char *path) {
          std::strcmp(extension, "msg") == 0;
 }
 
-int extract_emails_from_utf16_file(const char *path, email_callback callback, void *context) {
-  char *text = read_utf16_file_as_utf8(path);
-  if (!text) return 0;
-  const int count = extract_emails_from_text(text, 0, callback, context);
-  std::free(text);
+int extract_emails_from_utf16_file(const char *path, email_callback callback, void *context,
+                                   const std::atomic<int> *stop_flag) {
+  const int bom = probe_bom(path);
+  if (bom != 1 && bom != 2) return 0;
+  FILE *file = fopen_utf8(path, "rb");
+  if (!file) return 0;
+  if (fseeko(file, 2, SEEK_SET) != 0) {
+    std::fclose(file);
+    return 0;
+  }
+  // Converted and scanned a piece at a time, so memory stays flat whatever the file's size.
+  // Each piece's text is scanned up to its last separator (a byte from 9 to 36, which no
+  // address holds) within its last 1,023 bytes, as the stream reader cuts its chunks; the rest
+  // goes before the next piece's text. Reading ends at the first zero unit, as it always did.
+  std::vector<char16_t> units(kUtf16PieceUnits + 1);
+  size_t carried_units = 0;  // a high surrogate whose partner is in the next piece
+  std::string text;
+  int count = 0;
+  for (bool ended = false; !ended;) {
+    if (stop_flag && stop_flag->load(std::memory_order_relaxed) != 0) break;
+    const size_t wanted = (kUtf16PieceUnits - carried_units) * 2;
+    auto *into = reinterpret_cast<char *>(units.data() + carried_units);
+    size_t got = std::fread(into, 1, wanted, file);
+    ended = got < wanted;
+    // An odd last byte is the low byte of a unit whose other byte is zero, as when the whole
+    // file was read into a zero-filled buffer.
+    if (got % 2 == 1) into[got++] = 0;
+    size_t length = carried_units + got / 2;
+    if (bom == 2)
+      for (size_t i = carried_units; i < length; ++i) units[i] = static_cast<char16_t>((units[i] << 8) | (units[i] >> 8));
+    for (size_t i = carried_units; i < length; ++i)
+      if (units[i] == 0) {
+        length = i;
+        ended = true;
+        break;
+      }
+    carried_units = !ended && length > 0 && units[length - 1] >= 0xD800 && units[length - 1] <= 0xDBFF ? 1 : 0;
+    const char16_t carried = carried_units ? units[length - 1] : 0;
+    units[length - carried_units] = 0;
+    if (char *piece = utf16_to_utf8(units.data())) {
+      text += piece;
+      std::free(piece);
+    }
+    size_t cut = text.size();
+    if (!ended) {
+      const size_t floor = text.size() > 1023 ? text.size() - 1023 : 0;
+      for (size_t i = text.size(); i > floor; --i) {
+        const auto byte = static_cast<unsigned char>(text[i - 1]);
+        if (byte >= 9 && byte <= 36) {
+          cut = i;
+          break;
+        }
+      }
+    }
+    if (cut > 0) count += extract_emails_from_text(text.data(), static_cast<int64_t>(cut), callback, context);
+    text.erase(0, cut);
+    units[0] = carried;
+  }
+  std::fclose(file);
   return count;
 }
 
@@ -55,7 +112,7 @@ int extract_emails_from_file(const char *path, email_callback callback, void *co
   if (is_skipped_extension(path)) return 0;
 
   const int bom = probe_bom(path);
-  if (bom == 1 || bom == 2) return extract_emails_from_utf16_file(path, callback, context);
+  if (bom == 1 || bom == 2) return extract_emails_from_utf16_file(path, callback, context, stop_flag);
 
   char extension[kExtensionBuffer];
   file_extension(path, extension, sizeof extension);

@@ -38,6 +38,9 @@ char *get_mail_header_lines(const char *path);
 // The same for a header held in memory (length bytes of text).
 char *get_mail_header_lines_from_text(const char *text, size_t length);
 
-int extract_emails_from_utf16_file(const char *path, email_callback callback, void *context);
+// UTF-16 text (by its byte-order mark) is converted this many units at a time.
+inline constexpr size_t kUtf16PieceUnits = size_t{4} << 20;
+int extract_emails_from_utf16_file(const char *path, email_callback callback, void *context,
+                                   const std::atomic<int> *stop_flag = nullptr);
 int extract_emails_from_olk14(const char *path, email_callback callback, void *context);
 char *olk14_header_text(const char *path);

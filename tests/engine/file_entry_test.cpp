@@ -102,6 +102,30 @@ TEST(FileEntry, Utf16IsScannedOnlyUpToItsFirstZeroUnit) {
   EXPECT_EQ(scan_file(path).all, std::vector<std::string>{"anna.berg@birchwood-joinery.de"});
 }
 
+TEST(FileEntry, LargeUtf16IsReadInPiecesWithNothingLostAtTheirEdges) {
+  // Pieces hold kUtf16PieceUnits units after the byte-order mark. Addresses straddle the first
+  // and third edges, a character outside the BMP (a surrogate pair) the second; in both byte
+  // orders the addresses are those of the whole text.
+  const qsizetype piece = qsizetype(kUtf16PieceUnits);
+  QString text;
+  const auto pad_to = [&text](qsizetype units) { text += QString(units - text.size(), QLatin1Char('w')); };
+  pad_to(piece - 8);
+  text += QStringLiteral(" first.edge@birchwood-joinery.de ");  // from 7 units before the edge
+  pad_to(2 * piece - 2);
+  text += QStringLiteral(" \U0001F600 second.edge@birchwood-joinery.de ");  // the pair's halves apart
+  // The third piece began a unit early, with the pair's first half: its edge is at 3 * piece - 1.
+  pad_to(3 * piece - 3);
+  text += QStringLiteral(" third.edge@birchwood-joinery.de");  // from 1 unit before the edge
+  const std::vector<std::string> expected = {"first.edge@birchwood-joinery.de", "second.edge@birchwood-joinery.de",
+                                             "third.edge@birchwood-joinery.de"};
+  QTemporaryDir dir;
+  for (const bool big_endian : {false, true}) {
+    const QString path = dir.filePath(big_endian ? "be.txt" : "le.txt");
+    ASSERT_TRUE(write_file(path, utf16(text, big_endian)));
+    EXPECT_EQ(scan_file(path).all, expected) << big_endian;
+  }
+}
+
 TEST(FileEntry, PlainFilesGoThroughTheStreamReader) {
   QTemporaryDir dir;
   struct Case {

@@ -112,7 +112,9 @@ TEST(JobEndToEnd, StatusTextsForEachFileAndTheSummary) {
   const QString text = scratch.write(deep + QStringLiteral("letter.txt"),
                                      QByteArray("Dear rosa.engel@harbourview.org,\n") + QByteArray(2000, 'x'));
   ASSERT_GE(text.size(), 80);
-  const JobResult r = job_test::run_job({small, text}, scratch.path(QStringLiteral("out.txt")));
+  // One worker: with several, the files' lines come in the order the workers take them up.
+  const JobResult r = job_test::run_job({small, text}, scratch.path(QStringLiteral("out.txt")), {}, false,
+                                        [](ExtractThread &job) { job.workers = 1; });
 
   ASSERT_EQ(r.status.size(), 3) << r.status.join('\n').toStdString();
   // A 5-byte file is counted and reported but not scanned.

@@ -41,18 +41,31 @@ bool any_row_takes(std::span<const ReaderRow> rows, const QString &kind) {
   return false;
 }
 
+// The first bytes read to tell a file's kind; when they are the whole file, the text reader
+// scans them instead of reading the file again (most files of a large tree are small).
+struct FileHead {
+  unsigned char bytes[kContentHeadSize];
+  size_t size = 0;
+  QString whole_file;  // the path whose whole content bytes holds, or empty
+};
+thread_local FileHead file_head;
+
 // For a name no row takes and the engine has no way of its own for: the first extension of the
 // first row (among rows) whose content test holds for the file's first bytes, else kind unchanged.
 QString kind_by_content(const Item &item, std::span<const ReaderRow> rows, const QString &kind) {
+  // What an earlier look read may since have been replaced under the same name (work files are).
+  file_head.whole_file.clear();
   if (any_row_takes(rows, kind) || engine_takes_by_extension(("." + kind).toUtf8().constData())) return kind;
   bool wanted = false;
   for (const ReaderRow &row : rows) wanted = wanted || row.matches_content;
   if (!wanted || !QFileInfo(item.path).isFile()) return kind;
   FILE *file = fopen_utf8(item.path.toUtf8().constData(), "rb");
   if (!file) return kind;
-  // Static: the head reaches as far as an ISO 9660 volume descriptor, too much for the stack.
-  static thread_local unsigned char head[kContentHeadSize];
-  const size_t got = std::fread(head, 1, sizeof head, file);
+  // Per thread, not on the stack: the head reaches as far as an ISO 9660 volume descriptor.
+  unsigned char *const head = file_head.bytes;
+  const size_t got = std::fread(head, 1, sizeof file_head.bytes, file);
+  file_head.size = got;
+  file_head.whole_file = got < sizeof file_head.bytes && std::feof(file) && !std::ferror(file) ? item.path : QString();
   std::fclose(file);
   for (const ReaderRow &row : rows) {
     if (!row.matches_content || row.extensions.empty() || !row.matches_content(head, got)) continue;
@@ -152,6 +165,12 @@ TextConversion document_text(const QString &source, const QString &destination, 
 
 ReadResult read_as_text(Item &item, JobContext &job) {
   const QByteArray path = item.path.toUtf8();
+  if (!file_head.whole_file.isEmpty() && file_head.whole_file == item.path) {
+    file_head.whole_file.clear();
+    extract_emails_from_file_bytes(path.constData(), reinterpret_cast<const char *>(file_head.bytes), file_head.size,
+                                   job.add, item.addresses, job.stop);
+    return ReadResult::done;
+  }
   const ProgressTarget before = progress_target;
   progress_target = {&item, &job};
   extract_emails_from_file(path.constData(), job.add, item.addresses,

@@ -329,6 +329,13 @@ int extract_emails_from_text(const char *text, int64_t length, email_callback ca
     return internal_extract_emails(shared.address, shared.top_level, text, length, callback, context);
 }
 
+int extract_emails_from_whole_small_file(const char *bytes, size_t size, email_callback callback, void *context) {
+    if (!bytes || size < kSmallestScannedChunk || size >= kChunkReadSize) return 0;
+    const shared_patterns &shared = patterns();
+    if (!shared.address || !shared.top_level) return 0;
+    return internal_extract_emails(shared.address, shared.top_level, bytes, static_cast<int64_t>(size), callback, context);
+}
+
 int extract_emails_from_stream(FILE *file, email_callback callback, void *context, progress_callback progress,
                                const std::atomic<int> *stop_flag) {
     if (!file) return 0;

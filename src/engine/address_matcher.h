@@ -25,6 +25,10 @@ int internal_extract_emails(const pcre2_code *address_re, const pcre2_code *top_
 // length <= 0: text is NUL-terminated and measured.
 int extract_emails_from_text(const char *text, int64_t length, email_callback callback, void *context);
 
+// What extract_emails_from_stream finds in a file whose bytes, all of them and fewer than one
+// chunk holds, are already in memory: the same scan of one chunk (nothing under 7 bytes).
+int extract_emails_from_whole_small_file(const char *bytes, size_t size, email_callback callback, void *context);
+
 // Reads an open ("rb") file in chunks of about 16 MiB, each ended at a byte from 9 to 36 where one
 // comes within 1,023 bytes; progress and stop_flag may be null. A nonzero stop flag ends the loop
 // before the next chunk. The chunk buffer is kept per thread and reused, never cleared.

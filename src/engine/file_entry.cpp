@@ -106,6 +106,20 @@ int extract_emails_from_utf16_file(const char *path, email_callback callback, vo
   return count;
 }
 
+int extract_emails_from_file_bytes(const char *path, const char *bytes, size_t size, email_callback callback,
+                                   void *context, const std::atomic<int> *stop_flag) {
+  if (!path) return 0;
+  if (is_skipped_extension(path)) return 0;
+  const auto *head = reinterpret_cast<const unsigned char *>(bytes);
+  if (size >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF)))
+    return extract_emails_from_utf16_file(path, callback, context, stop_flag);
+  char extension[kExtensionBuffer];
+  file_extension(path, extension, sizeof extension);
+  if (std::strcmp(extension, "olk14msgsource") == 0) return extract_emails_from_olk14(path, callback, context);
+  if (stop_flag && stop_flag->load(std::memory_order_relaxed)) return 0;
+  return extract_emails_from_whole_small_file(bytes, size, callback, context);
+}
+
 int extract_emails_from_file(const char *path, email_callback callback, void *context,
                              progress_callback progress, const std::atomic<int> *stop_flag) {
   if (!path) return 0;

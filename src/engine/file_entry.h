@@ -38,6 +38,11 @@ char *get_mail_header_lines(const char *path);
 // The same for a header held in memory (length bytes of text).
 char *get_mail_header_lines_from_text(const char *text, size_t length);
 
+// extract_emails_from_file for a file whose whole content (size bytes, less than 16 MiB) the
+// caller has read already: the same outcome without reading it again.
+int extract_emails_from_file_bytes(const char *path, const char *bytes, size_t size, email_callback callback,
+                                   void *context, const std::atomic<int> *stop_flag);
+
 // UTF-16 text (by its byte-order mark) is converted this many units at a time.
 inline constexpr size_t kUtf16PieceUnits = size_t{4} << 20;
 int extract_emails_from_utf16_file(const char *path, email_callback callback, void *context,

@@ -146,6 +146,34 @@ TEST(FileEntry, PlainFilesGoThroughTheStreamReader) {
   }
 }
 
+TEST(FileEntry, BytesAlreadyReadGiveWhatTheFileGives) {
+  // A caller that has read a small file whole hands over its bytes: every way of the entry
+  // (skip list, UTF-16 mark, olk14 by name, too short to scan, plain) ends as for the file.
+  QTemporaryDir dir;
+  const struct {
+    const char *name;
+    QByteArray bytes;
+  } cases[] = {
+      {"plain.txt", "To anna.berg@birchwood-joinery.de, carl.olsen@birchwood-joinery.de\n"},
+      {"short.txt", "a@b.de"},
+      {"photo.jpg", "anna.berg@birchwood-joinery.de"},
+      {"wide.txt", utf16(QStringLiteral("ivar.strand@birchwood-joinery.de"), false)},
+      {"wide-be.dat", utf16(QStringLiteral("ivar.strand@birchwood-joinery.de"), true)},
+      {"mail.olk14MsgSource", test_support::read_file(fixture(QStringLiteral("mail_olk14_source.olk14MsgSource")))},
+  };
+  for (const auto &c : cases) {
+    const QString path = dir.filePath(QString::fromLatin1(c.name));
+    ASSERT_TRUE(write_file(path, c.bytes));
+    int from_file = 0;
+    const CollectedAddresses expected = scan_file(path, &from_file);
+    CollectedAddresses found;
+    const int from_bytes = extract_emails_from_file_bytes(path.toUtf8().constData(), c.bytes.constData(),
+                                                          size_t(c.bytes.size()), collect_address, &found, nullptr);
+    EXPECT_EQ(found.all, expected.all) << c.name;
+    EXPECT_EQ(from_bytes, from_file) << c.name;
+  }
+}
+
 TEST(FileEntry, MissingFileIsReportedByTheProbeAndByTheStreamPath) {
   const std::string path = "/nonexistent-corvane/dir/file.txt";
   testing::internal::CaptureStderr();

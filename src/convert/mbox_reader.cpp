@@ -10,6 +10,8 @@
 namespace {
 
 constexpr qint64 kReadChunk = qint64{1} << 20;
+// Progress is told as often as the stream reader tells it for a text file: once per 16 MiB.
+constexpr uint64_t kProgressStep = uint64_t{16} << 20;
 
 }  // namespace
 
@@ -45,7 +47,7 @@ void read_mailbox(const Item &box, JobContext &job, size_t largest_message) {
     if (got <= 0) break;
     done += static_cast<uint64_t>(got);
     if (!splitter.feed(chunk.constData(), static_cast<size_t>(got))) return;
-    if (job.progress) job.progress(box, done);
+    if (job.progress && done % kProgressStep < static_cast<uint64_t>(got)) job.progress(box, done);
   }
   if (!job.stopping()) splitter.finish();
 }

@@ -14,6 +14,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/status_printer.h"
+#include "convert/builtin_converters.h"
 #include "convert/extraction_folders.h"
 #include "convert/file_dispatch.h"
 #include "job/job_context.h"
@@ -108,6 +109,17 @@ int merge_outputs(const QStringList &inputs, const QString &output) {
   return 1;
 }
 
+// The exit status once the job has run: the output written, and the report when asked for.
+int written_and_reported(const ExtractThread &job, const QString &report) {
+  if (!job.output_written()) return 1;
+  if (report.isEmpty()) return 0;
+  QString error;
+  const auto found = job.found_sources();
+  if (found && found->write_report(report, &error)) return 0;
+  std::fprintf(stderr, "Cannot write to file %s: %s\n", report.toLocal8Bit().constData(), error.toLocal8Bit().constData());
+  return 1;
+}
+
 int usage_error(const QString &message) {
   std::fprintf(stderr, "corvane-extract: %s\n", message.toLocal8Bit().constData());
   std::fputs("Usage: corvane-extract [-q] [-j N] [--report FILE] -o OUTPUT INPUT...  (--help for more)\n", stderr);
@@ -162,15 +174,5 @@ int main(int argc, char **argv) {
   printer.finish();
   current_job = nullptr;
   release_private_work_folder();
-  if (!job.output_written()) return 1;
-  if (!options.report.isEmpty()) {
-    QString error;
-    const auto found = job.found_sources();
-    if (!found || !found->write_report(options.report, &error)) {
-      std::fprintf(stderr, "Cannot write to file %s: %s\n", options.report.toLocal8Bit().constData(),
-                   error.toLocal8Bit().constData());
-      return 1;
-    }
-  }
-  return 0;
+  return end_now_if_pages_are_read(written_and_reported(job, options.report));
 }

@@ -20,11 +20,65 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::atomic<int> pdf_pages_running{0};
+
+// One page's text, read on a thread of its own. The thread owns a share of the document, so a
+// page the caller stopped waiting for is finished (and everything freed) without it.
+struct PageText {
+  std::mutex lock;
+  std::condition_variable ended;
+  bool done = false;
+  poppler::byte_array text;
+  std::shared_ptr<poppler::document> document;
+};
+
+poppler::byte_array read_page(poppler::document &document, int index) {
+  const std::unique_ptr<poppler::page> page(document.create_page(index));
+  return page ? page->text(poppler::rectf(), poppler::page::raw_order_layout).to_utf8() : poppler::byte_array();
+}
+
+// The text of page index, or nothing when a stop is requested or the deadline passes first:
+// the library cannot be interrupted inside a page, so the wait is what ends.
+std::optional<poppler::byte_array> page_text(const std::shared_ptr<poppler::document> &document, int index,
+                                             const std::atomic<int> *stop, Clock::time_point deadline) {
+  auto page = std::make_shared<PageText>();
+  page->document = document;
+  pdf_pages_running.fetch_add(1);
+  try {
+    std::thread([page, index]() mutable {
+      poppler::byte_array text = read_page(*page->document, index);
+      {
+        const std::lock_guard<std::mutex> hold(page->lock);
+        page->text = std::move(text);
+        page->done = true;
+      }
+      page->ended.notify_all();
+      page.reset();  // the document too, when the caller has let it go
+      pdf_pages_running.fetch_sub(1);
+    }).detach();
+  } catch (const std::system_error &) {
+    pdf_pages_running.fetch_sub(1);
+    return read_page(*document, index);  // no thread to be had: read it here
+  }
+  std::unique_lock<std::mutex> hold(page->lock);
+  while (!page->done) {
+    if ((stop && stop->load(std::memory_order_relaxed) != 0) || Clock::now() >= deadline) return std::nullopt;
+    page->ended.wait_for(hold, std::chrono::milliseconds(20));
+  }
+  return std::move(page->text);
+}
 
 // Poppler's own warnings about damaged files are not for the user.
 void silence_poppler() {
@@ -38,13 +92,21 @@ bool pdf_to_text(const QString &source, const QString &destination) {
   return pdf_text(source, destination, nullptr).ran;
 }
 
+int pdf_pages_still_read() { return pdf_pages_running.load(); }
+
+int end_now_if_pages_are_read(int code) {
+  if (pdf_pages_still_read() == 0) return code;
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
 TextConversion pdf_text(const QString &source, const QString &destination, const std::atomic<int> *stop,
                         int time_bound_ms) {
   if (source.isEmpty()) return {};
   silence_poppler();
   const QString output_path = QDir::toNativeSeparators(destination);
   const QString input_path = QDir::toNativeSeparators(source);
-  std::unique_ptr<poppler::document> document;
+  std::shared_ptr<poppler::document> document;
   if (QFileInfo(input_path).isFile())  // a pipe or a device would never end
     document.reset(poppler::document::load_from_file(QFile::encodeName(input_path).toStdString()));
   // Pages of a locked document must not be touched; text that may not be copied is not taken.
@@ -54,25 +116,24 @@ TextConversion pdf_text(const QString &source, const QString &destination, const
   }
   const int fd = create_file_anew(output_path);
   if (fd < 0) return {true, {}};
-  // A page is the smallest piece the library lets us wait for: both are checked between pages.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(time_bound_ms, 0));
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(time_bound_ms, 0));
   QString cut_reason;
   const int pages = document->pages();
   for (int index = 0; index < pages; ++index) {
-    if (stop && stop->load(std::memory_order_relaxed) != 0) break;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      const QString bound = time_bound_ms % 1000 == 0 ? QStringLiteral("%1 s").arg(time_bound_ms / 1000)
-                                                      : QStringLiteral("%1 ms").arg(time_bound_ms);
-      cut_reason = QStringLiteral("time limit of %1 reached after %2 of %3 pages").arg(bound).arg(index).arg(pages);
+    const bool stopping = stop && stop->load(std::memory_order_relaxed) != 0;
+    const std::optional<poppler::byte_array> text =
+        stopping || Clock::now() >= deadline ? std::nullopt : page_text(document, index, stop, deadline);
+    if (!text) {
+      if (!(stop && stop->load(std::memory_order_relaxed) != 0)) {
+        const QString bound = time_bound_ms % 1000 == 0 ? QStringLiteral("%1 s").arg(time_bound_ms / 1000)
+                                                        : QStringLiteral("%1 ms").arg(time_bound_ms);
+        cut_reason = QStringLiteral("time limit of %1 reached after %2 of %3 pages").arg(bound).arg(index).arg(pages);
+      }
       break;
     }
-    std::unique_ptr<poppler::page> page(document->create_page(index));
-    if (page) {
-      const poppler::byte_array text = page->text(poppler::rectf(), poppler::page::raw_order_layout).to_utf8();
-      if (!write_all_fd(fd, text.data(), text.size())) break;
-      // Poppler ends a page with a form feed; the text of one page must not run into the next.
-      if (!text.empty() && text.back() == '\f') continue;
-    }
+    if (!write_all_fd(fd, text->data(), text->size())) break;
+    // Poppler ends a page with a form feed; the text of one page must not run into the next.
+    if (!text->empty() && text->back() == '\f') continue;
     if (!write_all_fd(fd, "\f", 1)) break;
   }
   close(fd);

@@ -280,7 +280,7 @@ TEST_F(Cli, InterruptStopsTheJobAndStillWritesWhatWasFound) {
   EXPECT_EQ(summary_line.match(lines.last()).captured(2), QStringLiteral("2")) << lines.last().toStdString();
 }
 
-TEST_F(Cli, SecondInterruptOrTerminationEndsAtOnceAndLeavesNothingBehind) {
+TEST_F(Cli, InterruptOrTerminationEndsWithinSecondsAndLeavesNothingBehind) {
   // A helper that never ends, noting its process id; found before the real one.
   const QString helper_pid = path(QStringLiteral("helper.pid"));
   write(QStringLiteral("helpers/catdoc"), QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec sleep 600\n").arg(helper_pid).toUtf8());
@@ -302,8 +302,9 @@ TEST_F(Cli, SecondInterruptOrTerminationEndsAtOnceAndLeavesNothingBehind) {
     const char *busy;  // the member being read when the signals come
     std::vector<int> sent;
   } cases[] = {
-      // The first Ctrl+C asks for a stop, which the library does not see within a page; the second ends all.
-      {"Ctrl+C twice", "long.pdf", {SIGINT, SIGINT}},
+      // Ctrl+C asks for a stop: the job stops waiting for the page the library is still drawing
+      // and ends as ever, with its output; the page's thread ends with the process.
+      {"Ctrl+C", "long.pdf", {SIGINT}},
       {"SIGTERM", "letter.doc", {SIGTERM}},
       {"SIGHUP", "letter.doc", {SIGHUP}},
   };
@@ -329,10 +330,18 @@ TEST_F(Cli, SecondInterruptOrTerminationEndsAtOnceAndLeavesNothingBehind) {
       QThread::msleep(200);
     }
     ASSERT_TRUE(process.waitForFinished(10000)) << c.name;
-    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << c.name;  // ended by the signal itself
-    EXPECT_EQ(QDir(path(QStringLiteral("tmp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList())
-        << c.name;
+    const QStringList left = QDir(path(QStringLiteral("tmp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    if (c.sent.front() == SIGINT) {
+      EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << c.name;
+      EXPECT_EQ(process.exitCode(), 0) << c.name;
+      EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("out.txt")))) << c.name;
+      // The work folder stays for the next job, empty; no extraction folder is left.
+      EXPECT_EQ(left, QStringList{QStringLiteral("jyqtmp")}) << c.name;
+      EXPECT_TRUE(QDir(path(QStringLiteral("tmp/jyqtmp"))).isEmpty()) << c.name;
+    } else {
+      EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << c.name;  // ended by the signal itself
+      EXPECT_EQ(left, QStringList()) << c.name;
+    }
     const pid_t helper = pid_t(test_support::read_file(helper_pid).trimmed().toInt());
     if (helper > 0) {
       EXPECT_TRUE(test_support::process_ended(helper)) << c.name;

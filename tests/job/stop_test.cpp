@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "convert/builtin_converters.h"
 #include "job/job_context.h"
 #include "job/job_runner.h"
 #include "support/test_support.h"
@@ -138,6 +139,21 @@ TEST_F(StopDuring, PdfPages) {
   // Stopped by the user: no line about a cut text.
   EXPECT_TRUE(job.result.status.filter(QStringLiteral("Text cut short")).isEmpty());
   expect_temporary_folder_clean();
+}
+
+TEST_F(StopDuring, OnePdfPageThatDrawsForSeconds) {
+  // The library cannot be interrupted inside a page: the job stops waiting for it.
+  const QString pdf = scratch.copy_fixture(QStringLiteral("stop/long_page.pdf"), QStringLiteral("long_page.pdf"));
+  const StoppedJob job = run_and_stop({first, pdf}, scratch.path(QStringLiteral("out.txt")), QStringLiteral("long_page.pdf"),
+                                      [] { return true; });
+  expect_ended_soon_and_written(job);
+  EXPECT_LT(job.stop_to_end, std::chrono::seconds(2));
+  EXPECT_TRUE(job.result.status.filter(QStringLiteral("Text cut short")).isEmpty());
+  expect_temporary_folder_clean();
+  // The page left behind ends on its own; nothing of it may outlive the test.
+  const auto give_up = Clock::now() + std::chrono::seconds(120);
+  while (pdf_pages_still_read() > 0 && Clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(pdf_pages_still_read(), 0);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <gtest/gtest.h>
 
 using test_support::fixture;
@@ -45,12 +47,13 @@ TEST_F(PdfToText, UnreadableOrProtectedPdfLeavesNoTextAndNoNoise) {
   EXPECT_FALSE(pdf_to_text("", scratch.filePath("out.txt")));
 }
 
-TEST_F(PdfToText, TimeBoundCutsBetweenPagesAndSaysSo) {
-  // 600 pages that each take a while: far from done when the bound passes.
+TEST_F(PdfToText, TimeBoundCutsAndSaysSo) {
+  // 600 pages that each take the better part of a second: far from done when the bound passes,
+  // which is long enough for a page or more even on a busy machine.
   const QString text = scratch.filePath("slow.txt");
-  const TextConversion cut = pdf_text(fixture("stop/slow_pages.pdf"), text, nullptr, 1000);
+  const TextConversion cut = pdf_text(fixture("stop/slow_pages.pdf"), text, nullptr, 5000);
   EXPECT_TRUE(cut.ran);
-  EXPECT_TRUE(cut.cut_reason.startsWith("time limit of 1 s reached after ")) << cut.cut_reason.toStdString();
+  EXPECT_TRUE(cut.cut_reason.startsWith("time limit of 5 s reached after ")) << cut.cut_reason.toStdString();
   EXPECT_TRUE(cut.cut_reason.endsWith(" of 600 pages")) << cut.cut_reason.toStdString();
   // The pages read before it are kept.
   const qsizetype pages = read_file(text).count("Slow page of pdf.pages@harbourview.org");
@@ -64,6 +67,11 @@ TEST_F(PdfToText, TimeBoundCutsBetweenPagesAndSaysSo) {
   EXPECT_TRUE(stopped.ran);
   EXPECT_EQ(stopped.cut_reason, "");
   EXPECT_EQ(read_file(text), "");
+
+  // The page the bound cut ends on its own; nothing of it may outlive the test.
+  for (int waited = 0; pdf_pages_still_read() > 0 && waited < 1200; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(pdf_pages_still_read(), 0);
 }
 
 }  // namespace

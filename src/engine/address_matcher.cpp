@@ -39,6 +39,7 @@ namespace {
 constexpr size_t kChunkBufferSize = 16777216;   // 16 MiB
 constexpr size_t kChunkReadSize = 16776192;     // 16 MiB less 1,024: room to finish the chunk at a separator
 constexpr size_t kLargestChunk = 16777215;      // 16 MiB less one byte
+constexpr size_t kPieceSize = 262144;           // read at a time, well inside the processor's cache
 constexpr uint64_t kProgressThreshold = 16766976;  // 16 MiB less 10,240: files below it report no progress
 constexpr int64_t kSmallestScannedText = 6;
 constexpr size_t kSmallestScannedChunk = 7;
@@ -344,23 +345,50 @@ int extract_emails_from_stream(FILE *file, email_callback callback, void *contex
     chunk_buffer buffer;
     char *const bytes = buffer.bytes();
     if (!bytes) return 0;
+    auto stopped = [stop_flag] { return stop_flag && stop_flag->load(std::memory_order_relaxed); };
+    auto scan = [&](size_t length) {
+        return internal_extract_emails(shared.address, shared.top_level, bytes, static_cast<int64_t>(length), callback,
+                                       context);
+    };
 
+    // A chunk is the read size, then on to the next separator. It is read a piece at a time and each
+    // piece scanned up to its last separator, the rest moved before the next piece: no address
+    // crosses a separator, so this finds what scanning the whole chunk would, while the bytes stay
+    // in the processor's cache and only the buffer's front is ever touched.
     int count = 0;
     uint64_t total = 0;
     while (!feof(file)) {
-        if (stop_flag && stop_flag->load(std::memory_order_relaxed)) break;
-        size_t chunk = fread(bytes, 1, kChunkReadSize, file);
-        if (chunk == 0) break;
-        while (chunk < kLargestChunk) {
-            const int byte = getc(file);
-            if (byte == EOF) break;
-            bytes[chunk++] = static_cast<char>(byte);
-            if (ends_chunk(byte)) break;
+        if (stopped()) break;
+        size_t chunk = 0;  // bytes of this chunk read
+        size_t held = 0;   // of them, not yet scanned
+        for (;;) {
+            const size_t wanted = std::min(kPieceSize, kChunkReadSize - chunk);
+            const size_t got = fread(bytes + held, 1, wanted, file);
+            chunk += got;
+            held += got;
+            if (got < wanted) break;  // the end of the file
+            if (chunk == kChunkReadSize) {
+                while (chunk < kLargestChunk) {
+                    const int byte = getc(file);
+                    if (byte == EOF) break;
+                    bytes[held++] = static_cast<char>(byte);
+                    ++chunk;
+                    if (ends_chunk(byte)) break;
+                }
+                break;
+            }
+            // Only the new bytes can hold a separator: the held ones before them hold none.
+            size_t cut = held;
+            while (cut > held - got && !ends_chunk(static_cast<unsigned char>(bytes[cut - 1]))) --cut;
+            if (cut == held - got) continue;
+            count += scan(cut);
+            held -= cut;
+            memmove(bytes, bytes + cut, held);
+            if (stopped()) return count;
         }
+        if (chunk == 0) break;
         total += chunk;
-        if (chunk >= kSmallestScannedChunk)
-            count += internal_extract_emails(shared.address, shared.top_level, bytes, static_cast<int64_t>(chunk),
-                                             callback, context);
+        if (chunk >= kSmallestScannedChunk) count += scan(held);
         if (progress && total > kProgressThreshold) progress(total, count);
     }
     return count;

@@ -27,7 +27,7 @@ uint64_t AddressSet::hash_of(std::string_view key) { return address_hash(key.dat
 
 void AddressSet::reserve(size_t count) {
   const size_t wanted = table_size_for(count);
-  if (wanted > slots_.size()) grow_table(wanted);
+  if (wanted > slots_.size()) grow_table(wanted);  // out of memory: the table grows later, as it fills
   // Room for count typical records: the arena then grows without copying itself over and over.
   arena_.reserve(count * kTypicalRecord);
 }
@@ -68,11 +68,13 @@ void AddressSet::place(uint64_t hash, uint32_t record) {
   slots_[i] = {static_cast<uint32_t>(hash), record};
 }
 
-void AddressSet::grow_table(size_t slot_count) {
-  std::vector<Slot> old(slot_count);
+bool AddressSet::grow_table(size_t slot_count) {
+  CBlock<Slot> old;
+  if (!old.assign_zeroed(slot_count)) return false;
   old.swap(slots_);
-  for (const Slot &slot : old)
-    if (slot.record) place(slot.tag, slot.record);
+  for (size_t i = 0; i < old.size(); ++i)
+    if (old[i].record) place(old[i].tag, old[i].record);
+  return true;
 }
 
 size_t AddressSet::append(std::string_view key, uint64_t hash, bool keep) {
@@ -83,10 +85,9 @@ size_t AddressSet::append(std::string_view key, uint64_t hash, bool keep) {
   if (slots_.size() / 2 < count_ + 1) {
     // A slot keeps the low 32 bits of the hash, which place it again on growth: no bigger table.
     const size_t wanted = table_size_for(count_ + 1);
-    if (wanted > size_t(UINT32_MAX) + 1) return kAbsent;
-    grow_table(wanted);
+    if (wanted > size_t(UINT32_MAX) + 1 || !grow_table(wanted)) return kAbsent;
   }
-  arena_.resize(end, 0);
+  if (!arena_.resize(end)) return kAbsent;
   const auto length = static_cast<uint32_t>(key.size());
   memcpy(arena_.data() + offset, &length, sizeof length);
   const auto ordinal = static_cast<uint32_t>(count_);

@@ -9,7 +9,8 @@
 #include <initializer_list>
 #include <string_view>
 #include <utility>
-#include <vector>
+
+#include "util/c_block.h"
 
 class AddressSet {
  public:
@@ -72,15 +73,15 @@ class AddressSet {
   static constexpr size_t kAlign = 8;
   static constexpr size_t kHeader = 12;  // uint32 length, keep byte, padding, uint32 ordinal
   struct Slot {
-    uint32_t tag = 0;     // low half of the key's hash: growth re-places a slot without its key
-    uint32_t record = 0;  // record offset / kAlign + 1; 0 = empty
+    uint32_t tag;     // low half of the key's hash: growth re-places a slot without its key
+    uint32_t record;  // record offset / kAlign + 1; 0 = empty (all zero bytes: an empty slot)
   };
 
   // Record offset of key, or kAbsent.
   size_t find(std::string_view key, uint64_t hash) const;
   // Adds a record for an absent key and returns its offset.
   size_t append(std::string_view key, uint64_t hash, bool keep);
-  void grow_table(size_t slot_count);
+  bool grow_table(size_t slot_count);  // false when out of memory
   void place(uint64_t hash, uint32_t record);
 
   Entry entry_at(size_t offset) const;
@@ -90,7 +91,7 @@ class AddressSet {
   bool keep_at(size_t offset) const { return arena_[offset + 4] != 0; }
   uint32_t ordinal_at(size_t offset) const;
 
-  std::vector<char> arena_;
-  std::vector<Slot> slots_;  // size 0 or a power of two
+  CBlock<char> arena_;
+  CBlock<Slot> slots_;  // size 0 or a power of two
   size_t count_ = 0;
 };

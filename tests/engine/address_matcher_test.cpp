@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -297,5 +298,33 @@ TEST(AddressMatcherStream, AgreesWithTheReferenceLoopAroundChunkEdges) {
         EXPECT_EQ(run.count, expected_count) << shift;
     }
 }
+
+// A chunk is read in smaller pieces, each scanned up to its last separator: addresses across the
+// pieces' edges, and runs without any separator over several pieces, are found as in whole chunks.
+TEST(AddressMatcherStream, AgreesWithTheReferenceLoopAcrossTheReadPieces) {
+    std::mt19937 random(7);
+    std::string bytes;
+    while (bytes.size() < (size_t{3} << 20)) {
+        const unsigned roll = random() % 100;
+        if (roll < 45)
+            bytes += filler(random() % 3000);
+        else if (roll < 90)
+            bytes += "u" + std::to_string(random() % 5000) + "@riverbank.org";
+        else if (bytes.size() < (size_t{1} << 20) || bytes.size() > (size_t{2} << 20))
+            bytes += " \n#"[random() % 3];  // none between 1 and 2 MiB: a run over several pieces
+    }
+    // An address across each edge, some with a separator before them.
+    for (size_t edge = 1; edge * 262144 < bytes.size(); ++edge)
+        bytes.replace(edge * 262144 - (edge * 7 % 19 + 1), 19, edge % 2 ? " jane@riverbank.de" : "~jane@riverbank.de");
+    stream_run run = from_stream(bytes);
+    addresses expected;
+    FILE *file = fmemopen(bytes.data(), bytes.size(), "rb");
+    const int expected_count = reference_loop::extract_from_stream(file, collect, &expected, nullptr, nullptr);
+    fclose(file);
+    EXPECT_GT(expected.size(), 1000u);
+    EXPECT_EQ(run.found, expected);
+    EXPECT_EQ(run.count, expected_count);
+}
+
 
 }  // namespace

@@ -58,15 +58,15 @@ QString kind_by_content(const Item &item, std::span<const ReaderRow> rows, const
   if (any_row_takes(rows, kind) || engine_takes_by_extension(("." + kind).toUtf8().constData())) return kind;
   bool wanted = false;
   for (const ReaderRow &row : rows) wanted = wanted || row.matches_content;
-  if (!wanted || !QFileInfo(item.path).isFile()) return kind;
-  FILE *file = fopen_utf8(item.path.toUtf8().constData(), "rb");
-  if (!file) return kind;
+  if (!wanted) return kind;
   // Per thread, not on the stack: the head reaches as far as an ISO 9660 volume descriptor.
   unsigned char *const head = file_head.bytes;
-  const size_t got = std::fread(head, 1, sizeof file_head.bytes, file);
+  bool whole = false;
+  const long read = read_regular_file_head(item.path.toUtf8().constData(), head, sizeof file_head.bytes, &whole);
+  if (read < 0) return kind;
+  const auto got = static_cast<size_t>(read);
   file_head.size = got;
-  file_head.whole_file = got < sizeof file_head.bytes && std::feof(file) && !std::ferror(file) ? item.path : QString();
-  std::fclose(file);
+  if (whole) file_head.whole_file = item.path;
   for (const ReaderRow &row : rows) {
     if (!row.matches_content || row.extensions.empty() || !row.matches_content(head, got)) continue;
     const QString found = QString::fromLatin1(row.extensions.front());

@@ -52,6 +52,8 @@ JobContext ExtractThread::make_job_context(UnpackBudget &budget, std::atomic<int
 
 namespace {
 
+constexpr size_t kFilesPerBatch = 16;
+
 // A file the walk found or the user chose, read by one worker into a set of its own.
 struct ScanTask {
   Item item;
@@ -109,37 +111,59 @@ void ExtractThread::scan_inputs(AddressSet &job_set, JobSources &sources, const 
   const bool tally = collect_sources;
   const int worker_count = std::max(1, workers);
   std::vector<std::unique_ptr<JobContext>> contexts = worker_contexts(shared, worker_count);
-  OrderedWorkers<ScanTask, ScanResult> pool(
+  auto scan = [&contexts, tally](ScanTask &task, int worker) {
+    ScanResult result;
+    JobContext &job = *contexts[size_t(worker)];
+    if (job.stopping()) return result;
+    if (tally) result.sources = std::make_unique<SourceTally>();
+    task.item.addresses = tally ? static_cast<void *>(result.sources->root()) : &result.addresses;
+    process_file(task.item, job);
+    AddressSet &found = tally ? result.sources->addresses : result.addresses;
+    if (task.chosen && !is_text_like_file(task.item.path.toUtf8().constData())) drop_embedded_addresses(found);
+    return result;
+  };
+  auto merge = [&job_set, &sources](ScanResult &result) {
+    if (result.sources) {
+      sources.merge(job_set, *result.sources);
+      return;
+    }
+    // The first file's set becomes the job's when it drops nothing, instead of being copied:
+    // one large file then needs its addresses in memory once, not twice.
+    if (job_set.isEmpty() && all_kept(result.addresses)) {
+      job_set = std::move(result.addresses);
+      return;
+    }
+    for (const AddressSet::Entry entry : result.addresses)
+      if (entry.keep) job_set.insert(entry.key, true);
+  };
+  // Workers take files a batch at a time: handing over each small file on its own would cost
+  // more in waking threads than reading it does.
+  const size_t batch_files = worker_count > 1 ? kFilesPerBatch : 1;
+  OrderedWorkers<std::vector<ScanTask>, std::vector<ScanResult>> pool(
       worker_count, size_t(worker_count) * 4,
-      [&contexts, tally](ScanTask &task, int worker) {
-        ScanResult result;
-        JobContext &job = *contexts[size_t(worker)];
-        if (job.stopping()) return result;
-        if (tally) result.sources = std::make_unique<SourceTally>();
-        task.item.addresses = tally ? static_cast<void *>(result.sources->root()) : &result.addresses;
-        process_file(task.item, job);
-        AddressSet &found = tally ? result.sources->addresses : result.addresses;
-        if (task.chosen && !is_text_like_file(task.item.path.toUtf8().constData())) drop_embedded_addresses(found);
-        return result;
+      [&scan](std::vector<ScanTask> &batch, int worker) {
+        std::vector<ScanResult> results;
+        results.reserve(batch.size());
+        for (ScanTask &task : batch) results.push_back(scan(task, worker));
+        return results;
       },
-      [&job_set, &sources](ScanResult &result) {
-        if (result.sources) {
-          sources.merge(job_set, *result.sources);
-          return;
-        }
-        // The first file's set becomes the job's when it drops nothing, instead of being copied:
-        // one large file then needs its addresses in memory once, not twice.
-        if (job_set.isEmpty() && all_kept(result.addresses)) {
-          job_set = std::move(result.addresses);
-          return;
-        }
-        for (const AddressSet::Entry entry : result.addresses)
-          if (entry.keep) job_set.insert(entry.key, true);
+      [&merge](std::vector<ScanResult> &results) {
+        for (ScanResult &result : results) merge(result);
       });
+  std::vector<ScanTask> batch;
+  auto hand_over = [&pool, &batch] {
+    if (batch.empty()) return;
+    pool.submit(std::move(batch));
+    batch.clear();
+  };
+  auto add = [&batch, &hand_over, batch_files](ScanTask task) {
+    batch.push_back(std::move(task));
+    if (batch.size() >= batch_files) hand_over();
+  };
 
   JobContext walker = shared;
   // One for the whole job: a folder reached from two inputs, or twice through links, is walked once.
-  FolderWalk walk(walker, [&pool](Item &item) { pool.submit({item, false}); });
+  FolderWalk walk(walker, [&add](Item &item) { add({item, false}); });
   for (qsizetype i = 0; i < inputs.size(); ++i) {
     if (walker.stopping()) break;
     QString &entry = inputs[i];
@@ -153,8 +177,9 @@ void ExtractThread::scan_inputs(AddressSet &job_set, JobSources &sources, const 
     }
     Item item;
     item.path = entry;
-    pool.submit({item, true});
+    add({item, true});
   }
+  hand_over();
   pool.finish();
 }
 

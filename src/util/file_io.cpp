@@ -51,6 +51,39 @@ FILE *fopen_utf8(const char *path, const char *mode) {
 #endif
 }
 
+long read_regular_file_head(const char *path, void *buf, size_t size, bool *whole) {
+  *whole = false;
+  // Non-blocking, so a pipe put in a file's place is never waited on; it is refused below.
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = read(fd, static_cast<char *>(buf) + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return -1;
+    }
+    if (n == 0) {
+      *whole = true;
+      break;
+    }
+    got += static_cast<size_t>(n);
+    // All the size the file had when opened: no read is needed to learn that it ends there.
+    if (got < size && st.st_size >= 0 && got == static_cast<size_t>(st.st_size)) {
+      *whole = true;
+      break;
+    }
+  }
+  close(fd);
+  return static_cast<long>(got);
+}
+
 int probe_bom(const char *path) {
   FILE *f = fopen_utf8(path, "rb");
   if (!f) {

@@ -75,6 +75,38 @@ TEST(FileIo, ProbeBom) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to open file: /no/such/file\n");
 }
 
+// The head is all of a small file, and says so; a larger one gives its first bytes only; anything
+// but a regular file is refused at once, a pipe without a writer included.
+TEST(FileIo, ReadRegularFileHead) {
+  QTemporaryDir dir;
+  char head[8];
+  bool whole = true;
+  struct Case {
+    const char *what;
+    QByteArray bytes;
+    long got;
+    bool whole;
+  } cases[] = {
+      {"empty", "", 0, true},
+      {"smaller than the head", "abc", 3, true},
+      {"as large as the head: the end not seen", "abcdefgh", 8, false},
+      {"larger", "abcdefghij", 8, false},
+  };
+  for (const Case &c : cases) {
+    const QString path = dir.filePath(QString::fromLatin1(c.what));
+    ASSERT_TRUE(write_file(path, c.bytes));
+    EXPECT_EQ(read_regular_file_head(path.toUtf8().constData(), head, sizeof head, &whole), c.got) << c.what;
+    EXPECT_EQ(whole, c.whole) << c.what;
+    EXPECT_EQ(QByteArray(head, int(c.got)), c.bytes.left(8)) << c.what;
+  }
+  const std::string pipe = path_in(dir, QStringLiteral("pipe"));
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string &refused : {pipe, dir.path().toStdString(), path_in(dir, QStringLiteral("missing"))}) {
+    EXPECT_EQ(read_regular_file_head(refused.c_str(), head, sizeof head, &whole), -1) << refused;
+    EXPECT_FALSE(whole) << refused;
+  }
+}
+
 TEST(FileIo, ReadUtf16FileBothByteOrders) {
   QTemporaryDir dir;
   const QString text = QString::fromUtf8("Caf\u00E9 \U0001F600 a@b.com");

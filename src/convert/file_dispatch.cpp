@@ -46,29 +46,49 @@ bool any_row_takes(std::span<const ReaderRow> rows, const QString &kind) {
 struct FileHead {
   unsigned char bytes[kContentHeadSize];
   size_t size = 0;
+  QString read_from;   // the file bytes came from, until the look at its kind takes them
   QString whole_file;  // the path whose whole content bytes holds, or empty
 };
 thread_local FileHead file_head;
 
+// True when a file of this kind is told by its first bytes: no row and no way of the engine's
+// own takes the name.
+bool kind_told_by_content(std::span<const ReaderRow> rows, const QString &kind) {
+  if (any_row_takes(rows, kind) || engine_takes_by_extension(("." + kind).toUtf8().constData())) return false;
+  for (const ReaderRow &row : rows)
+    if (row.matches_content) return true;
+  return false;
+}
+
+// Reads the head of item when it is a regular file; false (nothing kept) when it is none or
+// cannot be read. *size: the file's size.
+bool read_head(const Item &item, int64_t *size) {
+  bool whole = false;
+  const long got = read_regular_file_head(item.path.toUtf8().constData(), file_head.bytes, sizeof file_head.bytes,
+                                          &whole, size);
+  file_head.read_from.clear();
+  file_head.whole_file.clear();
+  if (got < 0) return false;
+  file_head.size = static_cast<size_t>(got);
+  file_head.read_from = item.path;
+  if (whole) file_head.whole_file = item.path;
+  return true;
+}
+
 // For a name no row takes and the engine has no way of its own for: the first extension of the
 // first row (among rows) whose content test holds for the file's first bytes, else kind unchanged.
 QString kind_by_content(const Item &item, std::span<const ReaderRow> rows, const QString &kind) {
-  // What an earlier look read may since have been replaced under the same name (work files are).
-  file_head.whole_file.clear();
-  if (any_row_takes(rows, kind) || engine_takes_by_extension(("." + kind).toUtf8().constData())) return kind;
-  bool wanted = false;
-  for (const ReaderRow &row : rows) wanted = wanted || row.matches_content;
-  if (!wanted) return kind;
-  // Per thread, not on the stack: the head reaches as far as an ISO 9660 volume descriptor.
-  unsigned char *const head = file_head.bytes;
-  bool whole = false;
-  const long read = read_regular_file_head(item.path.toUtf8().constData(), head, sizeof file_head.bytes, &whole);
-  if (read < 0) return kind;
-  const auto got = static_cast<size_t>(read);
-  file_head.size = got;
-  if (whole) file_head.whole_file = item.path;
+  // Bytes read just before, by process_file, are this file's; any others may since have been
+  // replaced under the same name (work files are).
+  const bool read_already = !file_head.read_from.isEmpty() && file_head.read_from == item.path;
+  file_head.read_from.clear();
+  if (!read_already) file_head.whole_file.clear();
+  if (!kind_told_by_content(rows, kind)) return kind;
+  int64_t size = 0;
+  if (!read_already && !read_head(item, &size)) return kind;
+  file_head.read_from.clear();
   for (const ReaderRow &row : rows) {
-    if (!row.matches_content || row.extensions.empty() || !row.matches_content(head, got)) continue;
+    if (!row.matches_content || row.extensions.empty() || !row.matches_content(file_head.bytes, file_head.size)) continue;
     const QString found = QString::fromLatin1(row.extensions.front());
     // Word, Excel, PowerPoint and Outlook all write compound documents; the streams tell which.
     return found == QLatin1String("doc") ? compound_document_kind(item.path) : found;
@@ -211,13 +231,24 @@ void dispatch_member(const QString &path, const QString &name, const Item &conta
 void process_file(Item &item, JobContext &job) {
   item.path = QDir::toNativeSeparators(item.path);
   if (item.logical_path.isEmpty()) item.logical_path = item.path;
-  const QFileInfo found(item.path);
-  // Pipes and devices count as missing: reading one could block the job for ever.
-  if (!(found.isFile() || found.isDir()) || job.stopping()) return;
-  item.size = found.size();
+  if (job.stopping()) return;
+  // A file whose kind its first bytes tell is opened once for its type, size and those bytes;
+  // any other is looked up by name. Pipes and devices count as missing: reading one could
+  // block the job for ever.
+  int64_t size = 0;
+  if (!(kind_told_by_content(reader_table(), item_kind(item)) && read_head(item, &size))) {
+    const QFileInfo found(item.path);
+    if (!(found.isFile() || found.isDir())) return;
+    size = found.size();
+  }
+  item.size = size;
   if (!item.inside_archive && job.count_file) job.count_file();
   job.say(QStringLiteral("Processing file: %1  (%2)").arg(elide_path(shown_path(item, job)), size_text(item.size)));
-  if (item.size < smallest_scanned_size) return;
+  if (item.size < smallest_scanned_size) {
+    file_head.read_from.clear();
+    file_head.whole_file.clear();
+    return;
+  }
   if (job.begin_item) job.begin_item(item);
   dispatch_item(item, job);
 }

@@ -51,7 +51,7 @@ FILE *fopen_utf8(const char *path, const char *mode) {
 #endif
 }
 
-long read_regular_file_head(const char *path, void *buf, size_t size, bool *whole) {
+long read_regular_file_head(const char *path, void *buf, size_t size, bool *whole, int64_t *file_size) {
   *whole = false;
   // Non-blocking, so a pipe put in a file's place is never waited on; it is refused below.
   const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -61,6 +61,7 @@ long read_regular_file_head(const char *path, void *buf, size_t size, bool *whol
     close(fd);
     return -1;
   }
+  if (file_size) *file_size = static_cast<int64_t>(st.st_size);
   size_t got = 0;
   while (got < size) {
     const ssize_t n = read(fd, static_cast<char *>(buf) + got, size - got);

@@ -1,13 +1,15 @@
 #pragma once
 // Files by UTF-8 path, C streams. Messages about failures go to stderr.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 // Opens with the C mode string ("rb", "wb", "a", ...); the descriptor is close-on-exec.
 FILE *fopen_utf8(const char *path, const char *mode);
 // Reads up to size first bytes of a regular file, never waiting on a pipe or device: how many,
-// with *whole set when they are all the file holds; -1 when it cannot be opened or is no regular file.
-long read_regular_file_head(const char *path, void *buf, size_t size, bool *whole);
+// with *whole set when they are all the file holds and *file_size (may be null) the file's size;
+// -1 when it cannot be opened or is no regular file.
+long read_regular_file_head(const char *path, void *buf, size_t size, bool *whole, int64_t *file_size = nullptr);
 // 1 for FF FE, 2 for FE FF, 3 for EF BB BF, else 0 (also when unopenable: message on stderr).
 int probe_bom(const char *path);
 // Whole UTF-16 file (marked FF FE or FE FF) converted to a new UTF-8 string, or nullptr.

@@ -94,8 +94,8 @@ void lower_limit(int resource, uint64_t bound) {
   setrlimit(resource, &wanted);
 }
 
-// Everything the child needs, prepared before fork: after it only async-signal-safe calls
-// are made, since other threads of ours may hold locks that the child would inherit.
+// Everything the child needs, prepared before vfork: after it only async-signal-safe calls
+// are made, since other threads of ours may hold locks and the child shares our memory.
 struct ChildPlan {
   const char *program;
   char *const *argv;
@@ -105,18 +105,20 @@ struct ChildPlan {
   HelperBounds bounds;
 };
 
+// Runs in the child of vfork, on our memory, with every signal blocked: nothing in it may
+// change what we hold, and signals are let in only once none of our handlers is left.
 [[noreturn]] void become_program(const ChildPlan &plan) {
   // Its own process group, so it can be killed with everything it starts.
   setpgid(0, 0);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   for (int number = 1; number < NSIG; ++number) sigaction(number, &action, nullptr);
   // A write past the file-size bound fails instead of killing the program.
   action.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &action, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
 
   dup2(plan.input, 0);
   dup2(plan.output, 1);
@@ -148,8 +150,14 @@ pid_t start_program(const QStringList &arguments, int input, int output, const H
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return -1;
   const ChildPlan plan{program.c_str(), argv.get(), input, output, report[1], bounds};
-  const pid_t pid = fork();
+  // vfork: the child borrows our memory until exec instead of copying our page tables, which
+  // in a process of this size takes milliseconds and holds up every other thread meanwhile.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  const pid_t pid = vfork();
   if (pid == 0) become_program(plan);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   close(report[1]);
   if (pid < 0) {
     close(report[0]);
@@ -222,14 +230,24 @@ class RunningProgram {
     return ended_ = true;
   }
 
+  // Woken as the program ends (through a pidfd; without one, by looking every 5 ms), and
+  // every 5 ms to ask give_up: most helpers end within milliseconds, so the wait must not round
+  // each run up to the next look.
   void wait_until_ended(Clock::time_point deadline, const std::function<bool()> &give_up) {
+    const int ending = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
     while (!has_ended() && Clock::now() < deadline) {
       if (give_up && give_up()) {
         stopped_ = true;
-        return;
+        break;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (ending >= 0) {
+        pollfd ended{ending, POLLIN, 0};
+        poll(&ended, 1, std::min(remaining_ms(deadline), 5));
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
     }
+    if (ending >= 0) close(ending);
   }
 
   // Kills what is left of the process group, then collects the child.

@@ -65,6 +65,37 @@ TEST_F(ProcessRunner, OutputAndErrorShareTheFileInOrderAndInputIsEmpty) {
   EXPECT_EQ(read_file(path("out.txt")), "one\ntwo\nno input\nthree\n");
 }
 
+// The tool starts with no signal blocked and none of ours handled or ignored (only a write
+// past the file-size bound is ignored, so it fails instead of killing the tool), whatever the
+// calling thread has set; and the caller's own settings are as they were.
+void count_signal(int) {}
+
+TEST_F(ProcessRunner, ToolStartsWithDefaultSignalsAndTheCallerKeepsItsOwn) {
+  struct sigaction handled {}, ignored {}, kept_usr1 {}, kept_pipe {};
+  handled.sa_handler = count_signal;
+  ignored.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGUSR1, &handled, &kept_usr1), 0);
+  ASSERT_EQ(sigaction(SIGPIPE, &ignored, &kept_pipe), 0);
+  sigset_t blocked, before;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR2);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
+
+  const QString status = tool("status", "grep -E '^(SigBlk|SigIgn|SigCgt):' /proc/$$/status\n");
+  ASSERT_EQ(spawn_to_file({status}, path("out.txt")).end, HelperEnd::finished);
+  sigset_t after;
+  pthread_sigmask(SIG_SETMASK, &before, &after);
+  sigaction(SIGUSR1, &kept_usr1, nullptr);
+  sigaction(SIGPIPE, &kept_pipe, nullptr);
+
+  // The shell reading its own status catches nothing, so its mask and ignore set are ours.
+  const QByteArray out = read_file(path("out.txt"));
+  EXPECT_TRUE(out.contains("SigBlk:\t0000000000000000\n")) << out.constData();
+  EXPECT_TRUE(out.contains("SigIgn:\t0000000001000000\n")) << out.constData();  // SIGXFSZ alone
+  EXPECT_TRUE(sigismember(&after, SIGUSR2));
+  EXPECT_FALSE(sigismember(&after, SIGTERM));
+}
+
 TEST_F(ProcessRunner, OutputFileIsCreatedAnewAndPrivate) {
   const QString hello = tool("hello", "echo hello\n");
   write_file(path("old.txt"), "old content that is longer than the new one\n");

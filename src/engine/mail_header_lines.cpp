@@ -1,6 +1,7 @@
 // The sender and recipient lines of a message header, for the olk14 and Internet mail readers.
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -23,6 +24,18 @@ bool begins_with_any(const std::string &line, const char *const *names, size_t c
 
 bool is_empty_line(const char *line, size_t length) {
   return (length == 1 && line[0] == '\n') || (length == 2 && line[0] == '\r' && line[1] == '\n');
+}
+
+// True when an empty line (the header's end) lies within data.
+bool mail_header_ends_within(const char *data, size_t size) {
+  for (size_t at = 0; at < size;) {
+    const void *newline = std::memchr(data + at, '\n', size - at);
+    if (!newline) return false;
+    const size_t end = static_cast<size_t>(static_cast<const char *>(newline) - data) + 1;
+    if (is_empty_line(data + at, end - at)) return true;
+    at = end;
+  }
+  return false;
 }
 
 }  // namespace
@@ -83,9 +96,16 @@ char *get_mail_header_lines_from_text(const char *text, size_t length) {
 char *get_mail_header_lines(const char *path) {
   FILE *file = fopen_utf8(path, "rb");
   if (!file) return nullptr;
-  // One byte past the bound tells a header that reaches the bound from one that ends there.
-  std::string head(kLargestMailHeader + 1, '\0');
-  head.resize(std::fread(head.data(), 1, head.size(), file));
+  // Read in steps, up to one byte past the bound (which tells a header that reaches the bound
+  // from one that ends there): most headers end within the first step.
+  constexpr size_t kStep = 65536;
+  std::string head;
+  for (bool more = true; more && head.size() <= kLargestMailHeader;) {
+    const size_t before = head.size();
+    head.resize(std::min(before + kStep, kLargestMailHeader + 1));
+    head.resize(before + std::fread(head.data() + before, 1, head.size() - before, file));
+    more = head.size() == before + kStep && !mail_header_ends_within(head.data(), head.size());
+  }
   std::fclose(file);
   return get_mail_header_lines_from_text(head.data(), head.size());
 }

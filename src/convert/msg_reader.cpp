@@ -23,6 +23,7 @@
 #include "convert/readers.h"
 #include "engine/address_filter.h"
 #include "engine/address_matcher.h"
+#include "engine/address_scanner.h"
 #include "engine/file_entry.h"
 #include "platform/compound_document.h"
 #include "util/file_io.h"
@@ -170,6 +171,11 @@ void MessageReader::test_as_address(const std::vector<unsigned char> &bytes, uin
   for (char *p = candidate; *p; ++p) {
     if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
   }
+  // Only a text that is one whole address as the scan finds them: the filter takes the pattern's
+  // shape for granted, so anything else (two '@', a space) would reach the output as it stands.
+  const size_t length = std::strlen(candidate);
+  address_match match;
+  if (!find_next_address(candidate, length, 0, &match) || match.start != 0 || match.end != length) return;
   if (is_illegal_email(candidate) || !job_.add) return;
   job_.add(candidate, item.addresses);
 }

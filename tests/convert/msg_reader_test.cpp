@@ -129,6 +129,10 @@ TEST(MsgReader, SmallStreamRuleAndUnicodeBodyStillFindWhatTheyFound) {
   // These fixtures' streams are not Outlook's: five bytes of prefix, then the address. Read as
   // text, the prefix joins the address, which is what the property says.
   EXPECT_TRUE(sizes.count("abcdeanna.berg@birchwood-joinery.de"));
+  // A stream's text counts as an address only when it is one whole address: two '@' or a space
+  // would reach the output as they stand (the scan of its text still finds what it holds).
+  for (const char *not_one : {"lar@.vik@harbour-bakery.com", "ida sund@harbour-bakery.com"})
+    EXPECT_FALSE(sizes.count(not_one)) << not_one;
 
   const Addresses nested = read_fixture("msg_nested_storages.msg");
   for (const char *address : {"karen.moe@harbour-bakery.com", "olga.dahl@harbour-bakery.com",

@@ -42,7 +42,8 @@ bool any_row_takes(std::span<const ReaderRow> rows, const QString &kind) {
 }
 
 // The first bytes read to tell a file's kind; when they are the whole file, the text reader
-// scans them instead of reading the file again (most files of a large tree are small).
+// scans them instead of reading the file again (most files of a large tree are small). Per
+// thread, not on the stack: the head reaches as far as an ISO 9660 volume descriptor.
 struct FileHead {
   unsigned char bytes[kContentHeadSize];
   size_t size = 0;
@@ -84,8 +85,7 @@ QString kind_by_content(const Item &item, std::span<const ReaderRow> rows, const
   file_head.read_from.clear();
   if (!read_already) file_head.whole_file.clear();
   if (!kind_told_by_content(rows, kind)) return kind;
-  int64_t size = 0;
-  if (!read_already && !read_head(item, &size)) return kind;
+  if (!read_already && !read_head(item, nullptr)) return kind;
   file_head.read_from.clear();
   for (const ReaderRow &row : rows) {
     if (!row.matches_content || row.extensions.empty() || !row.matches_content(file_head.bytes, file_head.size)) continue;

@@ -234,7 +234,11 @@ class RunningProgram {
   // every 5 ms to ask give_up: most helpers end within milliseconds, so the wait must not round
   // each run up to the next look.
   void wait_until_ended(Clock::time_point deadline, const std::function<bool()> &give_up) {
+#ifdef SYS_pidfd_open
     const int ending = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+#else
+    const int ending = -1;
+#endif
     while (!has_ended() && Clock::now() < deadline) {
       if (give_up && give_up()) {
         stopped_ = true;

@@ -104,7 +104,8 @@ TEST(MsgReader, UnicodeMessageWithRecipientsBodiesAndAttachments) {
   for (const char *address : kNotAddresses) EXPECT_FALSE(found.count(address)) << address;
   // Attachments and the RTF body are members of the message, known by their own names.
   EXPECT_EQ(job.lines_containing(QStringLiteral("Glaze list.docx  (")), 1);
-  EXPECT_EQ(job.lines_containing(QStringLiteral("outlook_unicode_attachments.msg!/fwd.eml")), 1);
+  // The end of the name: a long fixture path is shortened in its middle.
+  EXPECT_EQ(job.lines_containing(QStringLiteral("attachments.msg!/fwd.eml  (")), 1);
   EXPECT_EQ(job.lines_containing(QStringLiteral("!/outlook_unicode_attachments.rtf")), 1);
   EXPECT_EQ(job.lines_containing(QStringLiteral("Kiln schedule.msg!/")), 0) << "the inner message has no members";
 }

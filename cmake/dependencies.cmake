@@ -10,5 +10,4 @@ pkg_check_modules(SNAPPY REQUIRED IMPORTED_TARGET snappy)
 # Outlook data files; its header needs libbfio's, which its package does not pull in.
 pkg_check_modules(LIBPFF REQUIRED IMPORTED_TARGET libpff)
 find_package(ZLIB REQUIRED)
-find_package(OpenSSL REQUIRED)
 find_package(Threads REQUIRED)

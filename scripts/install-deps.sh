@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libpcre2-dev zlib1g-dev libssl-dev
+  libpcre2-dev zlib1g-dev
   libarchive-dev libpoppler-cpp-dev libgsf-1-dev
   libsnappy-dev
   libpff-dev libbfio-dev

@@ -4,16 +4,15 @@
 #include "convert/archive_extract.h"
 #include "convert/archive_reader.h"
 #include "convert/archive_unpack.h"
+#include "convert/pdf_text_api.h"
 #include "platform/process_runner.h"
+#include "platform/program_module.h"
 #include "util/file_io.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <poppler-document.h>
-#include <poppler-global.h>
-#include <poppler-page.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -34,31 +33,50 @@ using Clock = std::chrono::steady_clock;
 
 std::atomic<int> pdf_pages_running{0};
 
+// The PDF library's table, loaded with its module on the first PDF; null when the module is missing.
+const CorvanePdfText *pdf_library() {
+  static const CorvanePdfText *const table = [] {
+    const auto entry = reinterpret_cast<const CorvanePdfText *(*)()>(
+        program_module_symbol(open_program_module(kCorvanePdfModule), "corvane_pdf_text"));
+    const CorvanePdfText *found = entry ? entry() : nullptr;
+    return found && found->version == kCorvanePdfTextVersion ? found : nullptr;
+  }();
+  return table;
+}
+
+using PdfDocument = std::shared_ptr<void>;
+
 // One page's text, read on a thread of its own. The thread owns a share of the document, so a
 // page the caller stopped waiting for is finished (and everything freed) without it.
 struct PageText {
   std::mutex lock;
   std::condition_variable ended;
   bool done = false;
-  poppler::byte_array text;
-  std::shared_ptr<poppler::document> document;
+  QByteArray text;
+  PdfDocument document;
 };
 
-poppler::byte_array read_page(poppler::document &document, int index) {
-  const std::unique_ptr<poppler::page> page(document.create_page(index));
-  return page ? page->text(poppler::rectf(), poppler::page::raw_order_layout).to_utf8() : poppler::byte_array();
+QByteArray read_page(const PdfDocument &document, int index) {
+  QByteArray text;
+  pdf_library()->page_text(
+      document.get(), index,
+      [](void *context, const char *piece, size_t size) {
+        static_cast<QByteArray *>(context)->append(piece, static_cast<qsizetype>(size));
+      },
+      &text);
+  return text;
 }
 
 // The text of page index, or nothing when a stop is requested or the deadline passes first:
 // the library cannot be interrupted inside a page, so the wait is what ends.
-std::optional<poppler::byte_array> page_text(const std::shared_ptr<poppler::document> &document, int index,
-                                             const std::atomic<int> *stop, Clock::time_point deadline) {
+std::optional<QByteArray> page_text(const PdfDocument &document, int index, const std::atomic<int> *stop,
+                                    Clock::time_point deadline) {
   auto page = std::make_shared<PageText>();
   page->document = document;
   pdf_pages_running.fetch_add(1);
   try {
     std::thread([page, index]() mutable {
-      poppler::byte_array text = read_page(*page->document, index);
+      QByteArray text = read_page(page->document, index);
       {
         const std::lock_guard<std::mutex> hold(page->lock);
         page->text = std::move(text);
@@ -70,7 +88,7 @@ std::optional<poppler::byte_array> page_text(const std::shared_ptr<poppler::docu
     }).detach();
   } catch (const std::system_error &) {
     pdf_pages_running.fetch_sub(1);
-    return read_page(*document, index);  // no thread to be had: read it here
+    return read_page(document, index);  // no thread to be had: read it here
   }
   std::unique_lock<std::mutex> hold(page->lock);
   while (!page->done) {
@@ -78,12 +96,6 @@ std::optional<poppler::byte_array> page_text(const std::shared_ptr<poppler::docu
     page->ended.wait_for(hold, std::chrono::milliseconds(20));
   }
   return std::move(page->text);
-}
-
-// Poppler's own warnings about damaged files are not for the user.
-void silence_poppler() {
-  static std::once_flag once;
-  std::call_once(once, [] { poppler::set_debug_error_function([](const std::string &, void *) {}, nullptr); });
 }
 
 }  // namespace
@@ -103,14 +115,17 @@ int end_now_if_pages_are_read(int code) {
 TextConversion pdf_text(const QString &source, const QString &destination, const std::atomic<int> *stop,
                         int time_bound_ms) {
   if (source.isEmpty()) return {};
-  silence_poppler();
+  // Without its module a PDF is read like any other file.
+  const CorvanePdfText *library = pdf_library();
+  if (!library) return {};
   const QString output_path = QDir::toNativeSeparators(destination);
   const QString input_path = QDir::toNativeSeparators(source);
-  std::shared_ptr<poppler::document> document;
+  PdfDocument document;
   if (QFileInfo(input_path).isFile())  // a pipe or a device would never end
-    document.reset(poppler::document::load_from_file(QFile::encodeName(input_path).toStdString()));
+    if (void *opened = library->open(QFile::encodeName(input_path).constData()))
+      document.reset(opened, library->close);
   // Pages of a locked document must not be touched; text that may not be copied is not taken.
-  if (!document || document->is_locked() || !document->has_permission(poppler::perm_copy)) {
+  if (!document || !library->text_may_be_taken(document.get())) {
     QFile::remove(output_path);  // an older text of the same name would be scanned again
     return {true, {}};
   }
@@ -118,10 +133,10 @@ TextConversion pdf_text(const QString &source, const QString &destination, const
   if (fd < 0) return {true, {}};
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(time_bound_ms, 0));
   QString cut_reason;
-  const int pages = document->pages();
+  const int pages = library->pages(document.get());
   for (int index = 0; index < pages; ++index) {
     const bool stopping = stop && stop->load(std::memory_order_relaxed) != 0;
-    const std::optional<poppler::byte_array> text =
+    const std::optional<QByteArray> text =
         stopping || Clock::now() >= deadline ? std::nullopt : page_text(document, index, stop, deadline);
     if (!text) {
       if (!(stop && stop->load(std::memory_order_relaxed) != 0)) {
@@ -131,9 +146,9 @@ TextConversion pdf_text(const QString &source, const QString &destination, const
       }
       break;
     }
-    if (!write_all_fd(fd, text->data(), text->size())) break;
+    if (!write_all_fd(fd, text->constData(), static_cast<size_t>(text->size()))) break;
     // Poppler ends a page with a form feed; the text of one page must not run into the next.
-    if (!text->empty() && text->back() == '\f') continue;
+    if (!text->isEmpty() && text->back() == '\f') continue;
     if (!write_all_fd(fd, "\f", 1)) break;
   }
   close(fd);

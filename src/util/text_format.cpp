@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <openssl/evp.h>
+
+#include <QByteArrayView>
+#include <QCryptographicHash>
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
@@ -57,10 +59,12 @@ char *sha256_hex(const void *bytes, size_t count, char *out65) {
   if (!out65) return out65;
   memset(out65, 0, 65);
   if (!bytes || count == 0) return out65;
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (!EVP_Digest(bytes, count, digest, &length, EVP_sha256(), nullptr) || length != 32) return out65;
-  for (unsigned int i = 0; i < 32; ++i) snprintf(out65 + 2 * i, 3, "%02x", digest[i]);
+  // Qt's own digest: no cryptography library is loaded at every start for one log line.
+  const QByteArray digest =
+      QCryptographicHash::hash(QByteArrayView(static_cast<const char *>(bytes), static_cast<qsizetype>(count)),
+                               QCryptographicHash::Sha256);
+  if (digest.size() != 32) return out65;
+  for (int i = 0; i < 32; ++i) snprintf(out65 + 2 * i, 3, "%02x", static_cast<unsigned char>(digest[i]));
   return out65;
 }
 

@@ -148,6 +148,26 @@ TEST_F(Cli, InputsFromStandardInputAndQuietRun) {
                            QStringLiteral("clara.moss@harbourview.org")}));
 }
 
+TEST_F(Cli, PdfTextComesFromTheModuleBesideTheProgramOnly) {
+  copy_fixture(QStringLiteral("job/kinds/report.pdf"), QStringLiteral("in/report.pdf"));
+  const QStringList args{QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("out.txt"), QStringLiteral("in")};
+  CliRun r = run(args);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(addresses_in(QStringLiteral("out.txt")),
+            QSet<QString>{QStringLiteral("gina.rowe@harbourview.org")});
+
+  // A copy of the program in a folder without the module does not look for it anywhere else
+  // (not on the library search path): the PDF is read like any other file, and its
+  // compressed text gives nothing.
+  QDir().mkpath(path(QStringLiteral("alone")));
+  ASSERT_TRUE(QFile::copy(program, path(QStringLiteral("alone/corvane-extract"))));
+  env.insert(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(CORVANE_BIN_DIR));
+  r = run(args, {}, path(QStringLiteral("alone/corvane-extract")));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, QByteArray());
+  EXPECT_EQ(addresses_in(QStringLiteral("out.txt")), QSet<QString>());
+}
+
 TEST_F(Cli, QuietRunOverOutlookDataFilesShowsOnlyTheirDamage) {
   copy_fixture(QStringLiteral("pst/intact.pst"), QStringLiteral("mail/mail.pst"));
   copy_fixture(QStringLiteral("pst/cut-200000.pst"), QStringLiteral("mail/cut.pst"));

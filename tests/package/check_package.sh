@@ -28,6 +28,7 @@ trap 'rm -rf "$tmp"' EXIT
 expected=(
   /usr/bin/corvane
   /usr/bin/corvane-extract
+  /usr/lib/corvane/libcorvane_pdf.so
   /usr/share/applications/$app_id.desktop
   /usr/share/metainfo/$app_id.metainfo.xml
   /usr/share/man/man1/corvane.1.gz
@@ -73,6 +74,10 @@ printf 'Write to ann.lee@mailbox.org or ask bob.smith@posteo.de.\n' >"$tmp/lette
 "$root/usr/bin/corvane-extract" -q -o "$tmp/out.txt" "$tmp/letter.txt" || fail "packaged corvane-extract could not extract"
 [ "$(tr -d '\r' <"$tmp/out.txt" | LC_ALL=C sort | tr '\n' ' ')" = "Email ann.lee@mailbox.org bob.smith@posteo.de " ] ||
   fail "packaged corvane-extract wrote: $(cat -A "$tmp/out.txt")"
+# PDF text comes from the module in the package's module folder.
+"$root/usr/bin/corvane-extract" -q -o "$tmp/pdf.txt" "$build/fixtures/job/kinds/report.pdf" ||
+  fail "packaged corvane-extract could not read a PDF"
+tr -d '\r' <"$tmp/pdf.txt" | grep -qx 'gina.rowe@harbourview.org' || fail "packaged corvane-extract found in the PDF: $(cat -A "$tmp/pdf.txt")"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures package checks failed" >&2

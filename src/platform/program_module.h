@@ -1,0 +1,11 @@
+#pragma once
+// Modules of the program's own (shared libraries it loads when first needed), found beside the
+// executable, as in a build tree, or in the program's module folder of an installation. Never
+// through the library search path: an environment variable cannot put another library in
+// their place.
+
+// The module, loaded on the first call and kept for the life of the process; null when it is
+// not there or cannot be loaded.
+void *open_program_module(const char *file_name);
+// A symbol of a module open_program_module gave; null when it has none.
+void *program_module_symbol(void *module, const char *name);

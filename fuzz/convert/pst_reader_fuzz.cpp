@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <span>
@@ -19,13 +20,15 @@
 #include "fuzz_support.h"
 
 CORVANE_FUZZ_TARGET(pst_reader_fuzz) {
-  const std::span<const uint8_t> bytes(data, size);
+  // Property values are small: the decoders get the first bytes only, which keeps the whole
+  // file's run (hundreds of kilobytes) from being spent on them.
+  const std::span<const uint8_t> bytes(data, std::min<size_t>(size, 4096));
   for (std::span<const uint8_t> value : split_multi_value(bytes)) parse_one_off_entry_id(value);
   parse_one_off_entry_id(bytes);
   compressed_rtf_size(bytes, size);
   utf16le_to_utf8(bytes);
   read_pst_header(bytes);
-  std::free(get_mail_header_lines_from_text(reinterpret_cast<const char *>(data), size));
+  std::free(get_mail_header_lines_from_text(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
 
   const std::string path = fuzz_support::scratch_file("mail.pst", data, size);
   const std::string work = fuzz_support::scratch_folder("work");

@@ -1,10 +1,13 @@
 #include "engine/file_entry.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/address_matcher.h"
 #include "util/file_io.h"
@@ -58,14 +61,19 @@ int extract_emails_from_utf16_file(const char *path, email_callback callback, vo
   // Each piece's text is scanned up to its last separator (a byte from 9 to 36, which no
   // address holds) within its last 1,023 bytes, as the stream reader cuts its chunks; the rest
   // goes before the next piece's text. Reading ends at the first zero unit, as it always did.
-  std::vector<char16_t> units(kUtf16PieceUnits + 1);
+  // A piece is no larger than the file, and left unfilled until read: most UTF-16 files are
+  // small, and clearing megabytes for each took longer than reading it.
+  struct stat info {};
+  const int64_t file_units = fstat(fileno(file), &info) == 0 ? (static_cast<int64_t>(info.st_size) - 2) / 2 + 1 : 0;
+  const size_t piece_units = std::clamp<int64_t>(file_units, 2, static_cast<int64_t>(kUtf16PieceUnits));
+  const std::unique_ptr<char16_t[]> units(new char16_t[piece_units + 1]);
   size_t carried_units = 0;  // a high surrogate whose partner is in the next piece
   std::string text;
   int count = 0;
   for (bool ended = false; !ended;) {
     if (stop_flag && stop_flag->load(std::memory_order_relaxed) != 0) break;
-    const size_t wanted = (kUtf16PieceUnits - carried_units) * 2;
-    auto *into = reinterpret_cast<char *>(units.data() + carried_units);
+    const size_t wanted = (piece_units - carried_units) * 2;
+    auto *into = reinterpret_cast<char *>(units.get() + carried_units);
     size_t got = std::fread(into, 1, wanted, file);
     ended = got < wanted;
     // An odd last byte is the low byte of a unit whose other byte is zero, as when the whole
@@ -83,7 +91,7 @@ int extract_emails_from_utf16_file(const char *path, email_callback callback, vo
     carried_units = !ended && length > 0 && units[length - 1] >= 0xD800 && units[length - 1] <= 0xDBFF ? 1 : 0;
     const char16_t carried = carried_units ? units[length - 1] : 0;
     units[length - carried_units] = 0;
-    if (char *piece = utf16_to_utf8(units.data())) {
+    if (char *piece = utf16_to_utf8(units.get())) {
       text += piece;
       std::free(piece);
     }

@@ -90,6 +90,12 @@ TEST(FileEntry, Utf16ByMarkWhateverTheExtension) {
     EXPECT_EQ(found.all, std::vector<std::string>{"ivar.strand@birchwood-joinery.de"}) << c.name;
     EXPECT_EQ(count, 1) << c.name;
   }
+  // The read is sized by the file: a mark alone, or with one byte after it, gives nothing.
+  for (const QByteArray &bytes : {QByteArray("\xFF\xFE", 2), QByteArray("\xFE\xFF" "a", 3)}) {
+    const QString path = dir.filePath("short.txt");
+    ASSERT_TRUE(write_file(path, bytes));
+    EXPECT_TRUE(scan_file(path).all.empty());
+  }
 }
 
 TEST(FileEntry, Utf16IsScannedOnlyUpToItsFirstZeroUnit) {

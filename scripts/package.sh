@@ -6,5 +6,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
 [ $# -eq 0 ] && cmake --preset release >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target corvane corvane-extract corvane_pdf corvane_icons corvane_manual
+cmake --build "$build" --parallel "$(nproc)" --target corvane corvane-extract corvane_pdf corvane_archive corvane_icons corvane_manual
 cpack --config "$build/CPackConfig.cmake" -B "$build/packages"

@@ -1,13 +1,12 @@
 #include "convert/archive_extract.h"
 
 #include "convert/archive_entry_names.h"
+#include "convert/libarchive_calls.h"
 
 #include "util/file_io.h"
 
 #include <QFile>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -84,8 +83,8 @@ Descriptor open_parent_folder(int root, const std::vector<std::string> &parts, c
 // The entry's name as UTF-8. Read under a UTF-8 locale (see Utf8LocaleScope), libarchive hands
 // out the stored bytes for names of no declared encoding, and UTF-8 for the others.
 std::string entry_name(archive_entry *entry) {
-  const char *name = archive_entry_pathname(entry);
-  if (!name) name = archive_entry_pathname_utf8(entry);
+  const char *name = libarchive_calls()->entry_pathname(entry);
+  if (!name) name = libarchive_calls()->entry_pathname_utf8(entry);
   return name ? entry_name_as_utf8(name) : std::string();
 }
 
@@ -118,7 +117,7 @@ Copy copy_entry_data(archive *reader, archive_entry *entry, int fd, const Extrac
     const void *block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
-    const int status = archive_read_data_block(reader, &block, &size, &offset);
+    const int status = libarchive_calls()->data_block(reader, &block, &size, &offset);
     if (status == ARCHIVE_EOF) return Copy::complete;
     if (status == ARCHIVE_FATAL) return Copy::broken;
     if (status < ARCHIVE_WARN) return Copy::entry_failed;
@@ -127,7 +126,7 @@ Copy copy_entry_data(archive *reader, archive_entry *entry, int fd, const Extrac
         !write_budgeted(fd, static_cast<const char *>(block), static_cast<int64_t>(size), bounds))
       return Copy::cut;
     position = offset + static_cast<int64_t>(size);
-    if (status == ARCHIVE_WARN) return archive_entry_is_data_encrypted(entry) ? Copy::entry_failed : Copy::complete;
+    if (status == ARCHIVE_WARN) return libarchive_calls()->entry_is_data_encrypted(entry) ? Copy::entry_failed : Copy::complete;
   }
 }
 
@@ -142,7 +141,7 @@ bool fits_path_limit(const QString &folder_path, const std::vector<std::string> 
 enum class Next { entry, skip, end, broken };
 
 Next next_entry(archive *reader, archive_entry **entry, int &failures_in_a_row) {
-  const int status = archive_read_next_header(reader, entry);
+  const int status = libarchive_calls()->next_header(reader, entry);
   if (status == ARCHIVE_OK || status == ARCHIVE_WARN) {
     failures_in_a_row = 0;
     return Next::entry;
@@ -153,7 +152,8 @@ Next next_entry(archive *reader, archive_entry **entry, int &failures_in_a_row) 
 }
 
 bool is_plain_file(archive_entry *entry) {
-  return archive_entry_filetype(entry) == AE_IFREG && !archive_entry_hardlink(entry) && !archive_entry_symlink(entry);
+  const LibArchiveCalls &la = *libarchive_calls();
+  return la.entry_filetype(entry) == AE_IFREG && !la.entry_hardlink(entry) && !la.entry_symlink(entry);
 }
 
 }  // namespace
@@ -190,7 +190,7 @@ ExtractEnd extract_entries(archive *reader, int folder_fd, const QString &folder
 
     const std::vector<std::string> parts = contained_entry_parts(entry_name(entry));
     if (parts.empty() || !fits_path_limit(folder_path, parts)) continue;
-    const bool is_folder = archive_entry_filetype(entry) == AE_IFDIR;
+    const bool is_folder = libarchive_calls()->entry_filetype(entry) == AE_IFDIR;
     if (!is_folder && !is_plain_file(entry)) continue;  // links, devices, fifos
 
     Descriptor parent = open_parent_folder(folder_fd, parts, bounds);

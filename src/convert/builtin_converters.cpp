@@ -35,12 +35,8 @@ std::atomic<int> pdf_pages_running{0};
 
 // The PDF library's table, loaded with its module on the first PDF; null when the module is missing.
 const CorvanePdfText *pdf_library() {
-  static const CorvanePdfText *const table = [] {
-    const auto entry = reinterpret_cast<const CorvanePdfText *(*)()>(
-        program_module_symbol(open_program_module(kCorvanePdfModule), "corvane_pdf_text"));
-    const CorvanePdfText *found = entry ? entry() : nullptr;
-    return found && found->version == kCorvanePdfTextVersion ? found : nullptr;
-  }();
+  static const CorvanePdfText *const table =
+      program_module_table<CorvanePdfText>(kCorvanePdfModule, "corvane_pdf_text", kCorvanePdfTextVersion);
   return table;
 }
 

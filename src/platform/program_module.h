@@ -9,3 +9,13 @@
 void *open_program_module(const char *file_name);
 // A symbol of a module open_program_module gave; null when it has none.
 void *program_module_symbol(void *module, const char *name);
+
+// The table a module's entry function (a C function without arguments) gives, when the table's
+// first member, its version, is the one this program was built with; null otherwise.
+template <typename Table>
+const Table *program_module_table(const char *file_name, const char *entry_name, int version) {
+  const auto entry = reinterpret_cast<const Table *(*)()>(
+      program_module_symbol(open_program_module(file_name), entry_name));
+  const Table *table = entry ? entry() : nullptr;
+  return table && table->version == version ? table : nullptr;
+}

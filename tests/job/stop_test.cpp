@@ -150,8 +150,9 @@ TEST_F(StopDuring, OnePdfPageThatDrawsForSeconds) {
   EXPECT_LT(job.stop_to_end, std::chrono::seconds(2));
   EXPECT_TRUE(job.result.status.filter(QStringLiteral("Text cut short")).isEmpty());
   expect_temporary_folder_clean();
-  // The page left behind ends on its own; nothing of it may outlive the test.
-  const auto give_up = Clock::now() + std::chrono::seconds(120);
+  // The page left behind ends on its own; nothing of it may outlive the test. Under
+  // AddressSanitizer the library's allocations make the page take some 90 s instead of 6.
+  const auto give_up = Clock::now() + std::chrono::seconds(300);
   while (pdf_pages_still_read() > 0 && Clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(pdf_pages_still_read(), 0);
 }

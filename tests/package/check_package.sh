@@ -28,6 +28,7 @@ trap 'rm -rf "$tmp"' EXIT
 expected=(
   /usr/bin/corvane
   /usr/bin/corvane-extract
+  /usr/lib/corvane/libcorvane_archive.so
   /usr/lib/corvane/libcorvane_pdf.so
   /usr/share/applications/$app_id.desktop
   /usr/share/metainfo/$app_id.metainfo.xml

@@ -126,7 +126,8 @@ Copy copy_entry_data(archive *reader, archive_entry *entry, int fd, const Extrac
         !write_budgeted(fd, static_cast<const char *>(block), static_cast<int64_t>(size), bounds))
       return Copy::cut;
     position = offset + static_cast<int64_t>(size);
-    if (status == ARCHIVE_WARN) return libarchive_calls()->entry_is_data_encrypted(entry) ? Copy::entry_failed : Copy::complete;
+    if (status == ARCHIVE_WARN)
+      return libarchive_calls()->entry_is_data_encrypted(entry) ? Copy::entry_failed : Copy::complete;
   }
 }
 

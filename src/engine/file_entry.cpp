@@ -64,7 +64,8 @@ int extract_emails_from_utf16_file(const char *path, email_callback callback, vo
   // A piece is no larger than the file, and left unfilled until read: most UTF-16 files are
   // small, and clearing megabytes for each took longer than reading it.
   struct stat info {};
-  const int64_t file_units = fstat(fileno(file), &info) == 0 ? (static_cast<int64_t>(info.st_size) - 2) / 2 + 1 : 0;
+  const int64_t file_units =
+      fstat(fileno(file), &info) == 0 ? (static_cast<int64_t>(info.st_size) - 2) / 2 + 1 : 0;
   const size_t piece_units = std::clamp<int64_t>(file_units, 2, static_cast<int64_t>(kUtf16PieceUnits));
   const std::unique_ptr<char16_t[]> units(new char16_t[piece_units + 1]);
   size_t carried_units = 0;  // a high surrogate whose partner is in the next piece

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -63,6 +64,8 @@ QStringList store_name_filters(const StoreKinds &kinds) {
 }
 
 bool store_accepts_suffix(const StoreKinds &kinds, const QString &file_name) {
+  // Outside the stores that go by suffix every file is taken, without building its suffix.
+  if (!kinds.apple_mail && !kinds.outlook2011 && !kinds.windows8_mail && !kinds.thunderbird) return true;
   const qsizetype dot = file_name.lastIndexOf(QLatin1Char('.'));
   const QString suffix = dot < 0 ? QString() : file_name.mid(dot + 1).toLower();
   if (kinds.apple_mail && suffix != QLatin1String("emlx")) return false;
@@ -75,7 +78,11 @@ bool store_accepts_suffix(const StoreKinds &kinds, const QString &file_name) {
 QString store_kind_hint(const StoreKinds &kinds, bool message_folder, const QString &folder, const QString &file_name) {
   if (kinds.thunderbird && !file_name.contains(QLatin1Char('.'))) return QStringLiteral("mbox");
   if (message_folder && !file_name.startsWith(QLatin1Char('.'))) return QStringLiteral("eml");
-  if (is_numbered_message(folder + QDir::separator() + file_name)) return QStringLiteral("eml");
+  // Most names have something besides digits (or the line feed the number pattern lets end a
+  // name): the file itself need not be looked at.
+  const bool digits_only =
+      std::all_of(file_name.begin(), file_name.end(), [](QChar c) { return c.isDigit() || c == u'\n'; });
+  if (digits_only && is_numbered_message(folder + QDir::separator() + file_name)) return QStringLiteral("eml");
   return {};
 }
 
@@ -225,9 +232,9 @@ void FolderWalk::walk_folder(const QString &folder, const QString &shown, const 
   for (const FolderEntry &entry : entries) {
     if (job.stopping()) return;
     if (entry.is_folder || !store_accepts_suffix(kinds, entry.shown) || (kinds.evolution && !message_folder)) continue;
-    const QString known_path = path_in(shown, entry.shown);
     if (native.size() + 1 + entry.name.size() >= PATH_MAX) {
-      job.say(QStringLiteral("Path too long for the system, file not read: %1").arg(elide_path(known_path)));
+      job.say(QStringLiteral("Path too long for the system, file not read: %1")
+                  .arg(elide_path(path_in(shown, entry.shown))));
       continue;
     }
     Item item = origin;
@@ -235,7 +242,8 @@ void FolderWalk::walk_folder(const QString &folder, const QString &shown, const 
     item.kind_hint = store_kind_hint(kinds, message_folder, folder, entry.shown);
     item.logical_path = origin.logical_path + QLatin1Char('/') + entry.shown;
     if (item.path.isEmpty()) {
-      job.say(QStringLiteral("Name not readable as text, file not read: %1").arg(elide_path(known_path)));
+      job.say(QStringLiteral("Name not readable as text, file not read: %1")
+                  .arg(elide_path(path_in(shown, entry.shown))));
       continue;
     }
     if (dbg_mode) write_debug_log(QStringLiteral("[FILE] %1").arg(item.path));

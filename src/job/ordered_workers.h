@@ -38,10 +38,10 @@ class OrderedWorkers {
     for (;;) {
       merge_ready(lock);
       if (next_submitted_ - next_merged_ < max_pending_) break;
-      changed_.wait(lock);
+      finished_.wait(lock);
     }
     queue_.push_back({next_submitted_++, std::move(task)});
-    changed_.notify_all();
+    queued_.notify_one();
   }
 
   // Waits for every submitted task, merges the rest and ends the workers.
@@ -52,10 +52,10 @@ class OrderedWorkers {
       for (;;) {
         merge_ready(lock);
         if (next_merged_ == next_submitted_) break;
-        changed_.wait(lock);
+        finished_.wait(lock);
       }
       closing_ = true;
-      changed_.notify_all();
+      queued_.notify_all();
     }
     for (std::thread &thread : threads_) thread.join();
     threads_.clear();
@@ -68,7 +68,7 @@ class OrderedWorkers {
   };
 
   // Merges finished results while the next one in order is there; merging runs unlocked so the
-  // workers go on meanwhile.
+  // workers go on meanwhile. Only the submitting thread merges, so nobody waits for a merge.
   void merge_ready(std::unique_lock<std::mutex> &lock) {
     for (auto found = done_.find(next_merged_); found != done_.end(); found = done_.find(next_merged_)) {
       Result result = std::move(found->second);
@@ -77,14 +77,13 @@ class OrderedWorkers {
       merge_(result);
       lock.lock();
       ++next_merged_;
-      changed_.notify_all();
     }
   }
 
   void work(int worker) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+      queued_.wait(lock, [this] { return closing_ || !queue_.empty(); });
       if (queue_.empty()) return;
       Queued queued = std::move(queue_.front());
       queue_.pop_front();
@@ -92,7 +91,7 @@ class OrderedWorkers {
       Result result = run_(queued.task, worker);
       lock.lock();
       done_.emplace(queued.number, std::move(result));
-      changed_.notify_all();
+      finished_.notify_one();  // the submitting thread, the only one that waits for results
     }
   }
 
@@ -101,7 +100,9 @@ class OrderedWorkers {
   size_t max_pending_;
   std::vector<std::thread> threads_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // Workers wait for a task; the submitting thread waits for a result (room, or the end).
+  std::condition_variable queued_;
+  std::condition_variable finished_;
   std::deque<Queued> queue_;
   std::map<size_t, Result> done_;
   size_t next_submitted_ = 0;

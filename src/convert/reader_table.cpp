@@ -5,6 +5,10 @@
 // extension no row takes (the first extension of the first row whose test holds).
 #include "convert/reader_table.h"
 
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
 #include "convert/content_signatures.h"
 #include "convert/pst_header.h"
 #include "convert/readers.h"
@@ -58,3 +62,24 @@ const ReaderRow rows[] = {
 }  // namespace
 
 std::span<const ReaderRow> reader_table() { return rows; }
+
+bool reader_takes_file_name(QStringView name) {
+  // Every row's extensions, sorted, for a binary search instead of a string compare per name.
+  static const std::vector<std::string_view> extensions = [] {
+    std::vector<std::string_view> all;
+    for (const ReaderRow &row : rows)
+      for (const char *extension : row.extensions) all.emplace_back(extension);
+    std::sort(all.begin(), all.end());
+    return all;
+  }();
+  const qsizetype dot = name.lastIndexOf(u'.');
+  constexpr qsizetype kLongest = 8;  // longer than any extension a row takes
+  if (dot < 0 || name.size() - dot - 1 > kLongest || name.sliced(dot).contains(u'/')) return false;
+  char lowered[kLongest];
+  size_t length = 0;
+  for (const QChar c : name.sliced(dot + 1)) {
+    if (c.unicode() >= 0x80) return false;
+    lowered[length++] = static_cast<char>(c.toLower().unicode());
+  }
+  return std::binary_search(extensions.begin(), extensions.end(), std::string_view(lowered, length));
+}

@@ -1,6 +1,8 @@
 #pragma once
 // The one table that says which reader reads which kind of item, in the order they are tried.
 // Adding a kind of input means one reader file and one row here.
+#include <QStringView>
+
 #include <cstddef>
 #include <span>
 
@@ -18,3 +20,8 @@ struct ReaderRow {
 
 // All rows, in the order they are tried.
 std::span<const ReaderRow> reader_table();
+
+// True when some row takes a file of this name by its extension (case aside): a document,
+// archive or mail store, which costs a reader's work instead of a plain scan. Cheap enough to
+// ask for every file a walk finds.
+bool reader_takes_file_name(QStringView name);

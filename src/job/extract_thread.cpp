@@ -11,6 +11,7 @@
 
 #include "convert/extraction_folders.h"
 #include "convert/file_dispatch.h"
+#include "convert/reader_table.h"
 #include "job/folder_walk.h"
 #include "job/job_context.h"
 #include "job/job_limits.h"
@@ -156,9 +157,13 @@ void ExtractThread::scan_inputs(AddressSet &job_set, JobSources &sources, const 
     pool.submit(std::move(batch));
     batch.clear();
   };
+  // A document, archive or mailbox takes milliseconds where a small text file takes
+  // microseconds: it ends its batch, so at the end of a job no worker still has a row of them
+  // queued while another has nothing left.
   auto add = [&batch, &hand_over, batch_files](ScanTask task) {
+    const bool costly = batch_files > 1 && reader_takes_file_name(task.item.path);
     batch.push_back(std::move(task));
-    if (batch.size() >= batch_files) hand_over();
+    if (costly || batch.size() >= batch_files) hand_over();
   };
 
   JobContext walker = shared;

@@ -194,7 +194,8 @@ ReadResult read_as_text(Item &item, JobContext &job) {
   const ProgressTarget before = progress_target;
   progress_target = {&item, &job};
   extract_emails_from_file(path.constData(), job.add, item.addresses,
-                           item.size > progress_callback_size ? report_progress : nullptr, job.stop);
+                           item.size > progress_callback_size ? report_progress : nullptr, job.stop,
+                           job.scan_helpers);
   progress_target = before;
   return ReadResult::done;
 }

@@ -45,6 +45,9 @@ struct JobContext {
   UnpackBudget *budget = nullptr;
   // This worker's private folder for converted single files.
   QString work_folder;
+  // Threads a large plain file may be scanned on beside the worker reading it (the job's other
+  // workers' share of the cores).
+  int scan_helpers = 0;
   // Containers nest at most this deep; deeper ones are reported and left packed.
   int max_depth = 16;
   // Walks a folder a container was unpacked into, dispatching each file in it as a member of

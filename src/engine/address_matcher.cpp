@@ -6,9 +6,12 @@
 #include <memory>
 #include <new>
 
+#include <unistd.h>
+
 #include "engine/address_filter.h"
 #include "engine/address_hash.h"
 #include "engine/address_scanner.h"
+#include "engine/file_chunks.h"
 #include "engine/top_level_labels.h"
 #include "engine/verdict_cache.h"
 
@@ -40,7 +43,6 @@ constexpr size_t kChunkBufferSize = 16777216;   // 16 MiB
 constexpr size_t kChunkReadSize = 16776192;     // 16 MiB less 1,024: room to finish the chunk at a separator
 constexpr size_t kLargestChunk = 16777215;      // 16 MiB less one byte
 constexpr size_t kPieceSize = 262144;           // read at a time, well inside the processor's cache
-constexpr uint64_t kProgressThreshold = 16766976;  // 16 MiB less 10,240: files below it report no progress
 constexpr int64_t kSmallestScannedText = 6;
 constexpr size_t kSmallestScannedChunk = 7;
 constexpr int64_t kSmallestTextEntry = 9;
@@ -389,7 +391,55 @@ int extract_emails_from_stream(FILE *file, email_callback callback, void *contex
         if (chunk == 0) break;
         total += chunk;
         if (chunk >= kSmallestScannedChunk) count += scan(held);
-        if (progress && total > kProgressThreshold) progress(total, count);
+        if (progress && total > kChunkProgressFrom) progress(total, count);
     }
+    return count;
+}
+
+uint64_t smallest_file_for_threads() { return 2 * uint64_t{kChunkReadSize} + 1; }
+
+uint64_t file_chunk_end(int fd, uint64_t start, uint64_t size) {
+    const uint64_t read_end = start + kChunkReadSize;
+    if (read_end >= size) return size;
+    char tail[kLargestChunk - kChunkReadSize];
+    const uint64_t wanted = std::min<uint64_t>(sizeof tail, size - read_end);
+    const ssize_t got = pread(fd, tail, wanted, static_cast<off_t>(read_end));
+    if (got <= 0) return read_end;
+    for (ssize_t i = 0; i < got; ++i)
+        if (ends_chunk(static_cast<unsigned char>(tail[i]))) return read_end + uint64_t(i) + 1;
+    return read_end + uint64_t(got);
+}
+
+int scan_file_chunk(int fd, uint64_t start, uint64_t end, email_callback callback, void *context,
+                    const std::atomic<int> *stop_flag) {
+    const shared_patterns &shared = patterns();
+    if (!shared.address || !shared.top_level || end <= start || end - start > kLargestChunk) return 0;
+    chunk_buffer buffer;
+    char *const bytes = buffer.bytes();
+    if (!bytes) return 0;
+    auto scan = [&](size_t length) {
+        return internal_extract_emails(shared.address, shared.top_level, bytes, static_cast<int64_t>(length), callback,
+                                       context);
+    };
+    // Piece by piece, each scanned up to its last separator, as the stream reader does.
+    int count = 0;
+    size_t held = 0;
+    for (uint64_t at = start; at < end;) {
+        if (stop_flag && stop_flag->load(std::memory_order_relaxed)) return count;
+        const auto wanted = static_cast<size_t>(std::min<uint64_t>(kPieceSize, end - at));
+        const ssize_t read = pread(fd, bytes + held, wanted, static_cast<off_t>(at));
+        if (read <= 0) break;  // the file shrank since its chunks were found
+        const auto got = static_cast<size_t>(read);
+        at += got;
+        held += got;
+        if (at == end) break;
+        size_t cut = held;
+        while (cut > held - got && !ends_chunk(static_cast<unsigned char>(bytes[cut - 1]))) --cut;
+        if (cut == held - got) continue;
+        count += scan(cut);
+        held -= cut;
+        memmove(bytes, bytes + cut, held);
+    }
+    if (end - start >= kSmallestScannedChunk) count += scan(held);
     return count;
 }

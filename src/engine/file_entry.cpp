@@ -10,6 +10,8 @@
 #include <string>
 
 #include "engine/address_matcher.h"
+#include "engine/file_chunks.h"
+#include "engine/threaded_file_scan.h"
 #include "util/file_io.h"
 #include "util/text_convert.h"
 
@@ -130,7 +132,7 @@ int extract_emails_from_file_bytes(const char *path, const char *bytes, size_t s
 }
 
 int extract_emails_from_file(const char *path, email_callback callback, void *context,
-                             progress_callback progress, const std::atomic<int> *stop_flag) {
+                             progress_callback progress, const std::atomic<int> *stop_flag, int helpers) {
   if (!path) return 0;
   if (is_skipped_extension(path)) return 0;
 
@@ -146,7 +148,12 @@ int extract_emails_from_file(const char *path, email_callback callback, void *co
     std::fprintf(stderr, "Failed to open file: %s\n", path);
     return 0;
   }
-  const int count = extract_emails_from_stream(file, callback, context, progress, stop_flag);
+  struct stat info {};
+  const bool threaded = helpers > 0 && fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) &&
+                        static_cast<uint64_t>(info.st_size) >= smallest_file_for_threads();
+  const int count = threaded ? extract_emails_from_file_on_threads(fileno(file), static_cast<uint64_t>(info.st_size),
+                                                                   callback, context, progress, stop_flag, helpers)
+                             : extract_emails_from_stream(file, callback, context, progress, stop_flag);
   std::fclose(file);
   return count;
 }

@@ -14,8 +14,10 @@ bool is_skipped_extension(const char *path);
 // first bytes to tell its kind.
 bool engine_takes_by_extension(const char *path);
 
+// A large file is scanned on up to helpers more threads beside the calling one, with the same
+// outcome; the callback and progress are called on the calling thread only.
 int extract_emails_from_file(const char *path, email_callback callback, void *context,
-                             progress_callback progress, const std::atomic<int> *stop_flag);
+                             progress_callback progress, const std::atomic<int> *stop_flag, int helpers = 0);
 
 // A message header is read up to its first empty line, but never past this many bytes.
 inline constexpr size_t kLargestMailHeader = size_t{1} << 20;

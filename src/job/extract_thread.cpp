@@ -40,6 +40,7 @@ JobContext ExtractThread::make_job_context(UnpackBudget &budget, std::atomic<int
   job.budget = &budget;
   job.work_folder = work_folder_path();
   job.max_depth = max_archive_depth;
+  job.scan_helpers = std::max(1, workers) - 1;
   job.count_file = [&files] { files.fetch_add(1, std::memory_order_relaxed); };
   job.status_by_logical_path = status_by_logical_path;
   job.progress = [this, job](const Item &item, uint64_t bytes_read) {

@@ -2,6 +2,7 @@
 // progress and stop, and the messages written on failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <random>
@@ -11,7 +12,11 @@
 
 #include "engine/address_matcher.h"
 #include "engine/address_scanner.h"
+#include "engine/file_chunks.h"
+#include "engine/threaded_file_scan.h"
 #include "reference_loop.h"
+
+#include <QTemporaryFile>
 
 namespace {
 
@@ -326,5 +331,60 @@ TEST(AddressMatcherStream, AgreesWithTheReferenceLoopAcrossTheReadPieces) {
     EXPECT_EQ(run.count, expected_count);
 }
 
+
+// A large file scanned on several threads gives what one thread reading it through gives: the
+// same addresses in the same order, the same count and the same progress, whatever the chunks'
+// edges hold (an address just past the read size, a chunk cut without a separator, a last
+// chunk too short to scan).
+TEST(AddressMatcherThreads, SeveralThreadsFindWhatTheStreamReaderFinds) {
+    std::string bytes;
+    for (int chunk = 0; chunk < 4; ++chunk) {
+        for (int i = 0; i < 300; ++i) bytes += "Dear u" + std::to_string(chunk * 1000 + i) + "@riverbank.org,\n";
+        bytes += "repeat@riverbank.org " + filler(kReadSize - 30000) + " jane" + std::to_string(chunk) + "@riverbank.org ";
+    }
+    bytes += filler(kLargestChunk - 18) + "jane@riverbank.org.uk" + filler(kReadSize - 12) + " a@b.de";
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    ASSERT_EQ(file.write(bytes.data(), qint64(bytes.size())), qint64(bytes.size()));
+    ASSERT_TRUE(file.flush());
+    ASSERT_GE(bytes.size(), smallest_file_for_threads());
+
+    const stream_run one = from_stream(bytes);
+    EXPECT_GT(one.found.size(), 1200u);
+    EXPECT_GE(one.progress_totals.size(), 6u);
+    for (int helpers : {1, 3}) {
+        stream_run run;
+        watched_run = &run;
+        run.count = extract_emails_from_file_on_threads(file.handle(), bytes.size(), collect, &run.found, record_progress,
+                                                        nullptr, helpers);
+        watched_run = nullptr;
+        EXPECT_EQ(run.found, one.found) << helpers;
+        EXPECT_EQ(run.count, one.count) << helpers;
+        EXPECT_EQ(run.progress_totals, one.progress_totals) << helpers;
+    }
+
+    // Stopped before it starts: nothing. Stopped after the first chunk: less than one thread
+    // reading through finds, and nothing it would not find, in its order (what helpers had
+    // found further on is kept).
+    std::atomic<int> stop{1};
+    addresses none;
+    EXPECT_EQ(extract_emails_from_file_on_threads(file.handle(), bytes.size(), collect, &none, nullptr, &stop, 2), 0);
+    EXPECT_TRUE(none.empty());
+    stop = 0;
+    stop_on_progress = &stop;
+    stream_run stopped;
+    watched_run = &stopped;
+    extract_emails_from_file_on_threads(file.handle(), bytes.size(), collect, &stopped.found, record_progress, &stop, 2);
+    watched_run = nullptr;
+    stop_on_progress = nullptr;
+    ASSERT_LT(stopped.found.size(), one.found.size());
+    EXPECT_FALSE(stopped.found.empty());
+    auto next = one.found.begin();
+    for (const std::string &address : stopped.found) {
+        next = std::find(next, one.found.end(), address);
+        ASSERT_NE(next, one.found.end()) << address;
+        ++next;
+    }
+}
 
 }  // namespace

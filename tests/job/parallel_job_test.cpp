@@ -50,6 +50,39 @@ TEST(ParallelJob, OutputIsTheSameForAnyNumberOfWorkers) {
   }
 }
 
+// A file of several chunks is scanned by the other workers as well; the output and the progress
+// lines stay those of one worker.
+TEST(ParallelJob, OneLargeFileOnSeveralWorkersGivesWhatOneGives) {
+  Scratch scratch;
+  QByteArray text;
+  for (int i = 0; text.size() < (40 << 20); ++i) {
+    text += "Minutes of the meeting, sent to person" + QByteArray::number(i % 50000) + "@harbourview.org and ";
+    text += "clerk" + QByteArray::number(i % 7) + "@harbourview.org\n";
+    if (i % 1000 == 0) text += QByteArray(4000, '~');
+  }
+  const QString large = scratch.write(QStringLiteral("large.txt"), text);
+  const QString small = scratch.write(QStringLiteral("after.txt"), "late.comer@harbourview.org\n");
+  QByteArray first;
+  QStringList first_progress;
+  for (int workers : {1, 3}) {
+    const JobResult r = job_test::run_job({large, small}, scratch.path(QStringLiteral("out%1.txt").arg(workers)), {},
+                                          false, [workers](ExtractThread &job) { job.workers = workers; });
+    ASSERT_TRUE(r.written);
+    QStringList progress;
+    for (const QString &line : r.status)
+      if (line.contains(QStringLiteral("% of "))) progress << line;
+    if (workers == 1) {
+      first = r.output;
+      first_progress = progress;
+      EXPECT_EQ(r.addresses().size(), 50008);
+      EXPECT_FALSE(progress.isEmpty());
+      continue;
+    }
+    EXPECT_EQ(r.output, first);
+    EXPECT_EQ(progress, first_progress);
+  }
+}
+
 TEST(ParallelJob, TwoJobsRunAtOnceInOneProcessAndStopAlone) {
   Scratch scratch;
   const QStringList inputs = make_mixed_tree(scratch);

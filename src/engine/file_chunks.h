@@ -1,0 +1,22 @@
+#pragma once
+// A file's chunks as the stream reader cuts them, found and scanned each on its own, so that
+// several threads can scan one large file and still find what one reading it through finds.
+#include <atomic>
+#include <cstdint>
+
+#include "engine/engine_callbacks.h"
+
+// Where the chunk that starts at start ends in a file of size bytes open as fd: the read size
+// on, then just past the next byte from 9 to 36 within 1,023 bytes (or where they end).
+uint64_t file_chunk_end(int fd, uint64_t start, uint64_t size);
+
+// Scans bytes [start, end) of fd, one chunk, as the stream reader scans it (a chunk under seven
+// bytes holds nothing). A nonzero stop flag ends it between pieces.
+int scan_file_chunk(int fd, uint64_t start, uint64_t end, email_callback callback, void *context,
+                    const std::atomic<int> *stop_flag);
+
+// Progress is reported after each chunk once this many bytes have been read.
+inline constexpr uint64_t kChunkProgressFrom = 16766976;  // 16 MiB less 10,240
+
+// Files of at least this many bytes may be scanned on several threads.
+uint64_t smallest_file_for_threads();

@@ -284,6 +284,20 @@ private:
 };
 thread_local chunk_buffer::thread_slot chunk_buffer::slot_;
 
+// Scans the held bytes up to the last separator among the newest got of them and moves the
+// rest to the front; what the scan counted. Only the new bytes can hold a separator: the held
+// ones before them hold none.
+template <typename Scan>
+int scan_to_last_separator(char *bytes, size_t &held, size_t got, const Scan &scan) {
+    size_t cut = held;
+    while (cut > held - got && !ends_chunk(static_cast<unsigned char>(bytes[cut - 1]))) --cut;
+    if (cut == held - got) return 0;
+    const int count = scan(cut);
+    held -= cut;
+    memmove(bytes, bytes + cut, held);
+    return count;
+}
+
 }  // namespace
 
 void set_email_receiver(email_callback callback, const email_receiver *receiver) {
@@ -379,13 +393,7 @@ int extract_emails_from_stream(FILE *file, email_callback callback, void *contex
                 }
                 break;
             }
-            // Only the new bytes can hold a separator: the held ones before them hold none.
-            size_t cut = held;
-            while (cut > held - got && !ends_chunk(static_cast<unsigned char>(bytes[cut - 1]))) --cut;
-            if (cut == held - got) continue;
-            count += scan(cut);
-            held -= cut;
-            memmove(bytes, bytes + cut, held);
+            count += scan_to_last_separator(bytes, held, got, scan);
             if (stopped()) return count;
         }
         if (chunk == 0) break;
@@ -433,12 +441,7 @@ int scan_file_chunk(int fd, uint64_t start, uint64_t end, email_callback callbac
         at += got;
         held += got;
         if (at == end) break;
-        size_t cut = held;
-        while (cut > held - got && !ends_chunk(static_cast<unsigned char>(bytes[cut - 1]))) --cut;
-        if (cut == held - got) continue;
-        count += scan(cut);
-        held -= cut;
-        memmove(bytes, bytes + cut, held);
+        count += scan_to_last_separator(bytes, held, got, scan);
     }
     if (end - start >= kSmallestScannedChunk) count += scan(held);
     return count;

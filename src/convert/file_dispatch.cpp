@@ -35,10 +35,31 @@ bool row_takes(const ReaderRow &row, const QString &kind) {
   return false;
 }
 
-bool any_row_takes(std::span<const ReaderRow> rows, const QString &kind) {
-  for (const ReaderRow &row : rows)
-    if (row_takes(row, kind)) return true;
-  return false;
+// What the table says about a kind: the rows that take it by name (bit i for rows[i]), and
+// whether a file of it is told by its first bytes (no row and no way of the engine's own takes
+// the name). Asked for every file, mostly about the kind asked about last: that answer is kept
+// per thread.
+struct KindRows {
+  uint64_t taking = 0;
+  bool told_by_content = false;
+};
+
+KindRows rows_for_kind(std::span<const ReaderRow> rows, const QString &kind) {
+  struct LastAnswer {
+    const ReaderRow *rows = nullptr;
+    size_t count = 0;
+    QString kind;
+    KindRows answer;
+  };
+  thread_local LastAnswer last;
+  if (last.rows == rows.data() && last.count == rows.size() && last.kind == kind) return last.answer;
+  KindRows answer;
+  for (size_t i = 0; i < rows.size() && i < 64; ++i)
+    if (row_takes(rows[i], kind)) answer.taking |= uint64_t{1} << i;
+  if (!answer.taking && !engine_takes_by_extension(("." + kind).toUtf8().constData()))
+    for (const ReaderRow &row : rows) answer.told_by_content = answer.told_by_content || row.matches_content;
+  last = {rows.data(), rows.size(), kind, answer};
+  return answer;
 }
 
 // The first bytes read to tell a file's kind; when they are the whole file, the text reader
@@ -52,13 +73,8 @@ struct FileHead {
 };
 thread_local FileHead file_head;
 
-// True when a file of this kind is told by its first bytes: no row and no way of the engine's
-// own takes the name.
 bool kind_told_by_content(std::span<const ReaderRow> rows, const QString &kind) {
-  if (any_row_takes(rows, kind) || engine_takes_by_extension(("." + kind).toUtf8().constData())) return false;
-  for (const ReaderRow &row : rows)
-    if (row.matches_content) return true;
-  return false;
+  return rows_for_kind(rows, kind).told_by_content;
 }
 
 // Reads the head of item when it is a regular file; false (nothing kept) when it is none or
@@ -202,18 +218,22 @@ ReadResult read_as_text(Item &item, JobContext &job) {
 
 void dispatch_item(Item &item, JobContext &job) {
   const std::span<const ReaderRow> rows = reader_table();
-  QString kind = kind_by_content(item, rows, item_kind(item));
-  if (kind != item_kind(item)) item.kind_hint = kind;
+  const QString named = item_kind(item);
+  QString kind = kind_by_content(item, rows, named);
+  if (kind != named) item.kind_hint = kind;
+  uint64_t taking = rows_for_kind(rows, kind).taking;
   for (size_t i = 0; i < rows.size(); ++i) {
     if (job.stopping()) return;
-    if (!row_takes(rows[i], kind)) continue;
+    if (!(taking >> i & 1)) continue;
     const ReadResult result = rows[i].read(item, job);
     if (result == ReadResult::done) return;
     if (result == ReadResult::converted) {
       // A converted file is known by its own name, or by its content among the rows still ahead.
       item.kind_hint.clear();
-      kind = kind_by_content(item, rows.subspan(i + 1), item_kind(item));
-      if (kind != item_kind(item)) item.kind_hint = kind;
+      const QString converted = item_kind(item);
+      kind = kind_by_content(item, rows.subspan(i + 1), converted);
+      if (kind != converted) item.kind_hint = kind;
+      taking = rows_for_kind(rows, kind).taking;
     }
   }
   read_as_text(item, job);

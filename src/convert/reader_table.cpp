@@ -59,6 +59,9 @@ const ReaderRow rows[] = {
     {"Outlook data file", outlook_data_names, looks_like_pst, read_pst},
 };
 
+// The dispatch keeps which rows take a kind as one bit per row.
+static_assert(std::size(rows) <= 64);
+
 }  // namespace
 
 std::span<const ReaderRow> reader_table() { return rows; }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -30,7 +31,15 @@ QString system_temp_folder() {
 }
 
 QString file_suffix(const QString &path) {
-  return QFileInfo(path).suffix().toLower();
+  // What QFileInfo's suffix gives, without building a file information object: asked for
+  // every file a job reads, several times.
+  qsizetype separator = path.lastIndexOf(u'/');
+#ifdef Q_OS_WIN
+  separator = std::max(separator, path.lastIndexOf(u'\\'));
+#endif
+  const qsizetype dot = path.lastIndexOf(u'.');
+  if (dot <= separator) return {};
+  return path.sliced(dot + 1).toLower();
 }
 
 QString complete_base_name(const QString &path) {

@@ -29,10 +29,16 @@ TEST(QtFiles, SuffixAndBaseName) {
       {"/x/old.files/readme", "", "readme"},  // a folder's dot does not count
       {"report.PDF", "pdf", "report"},
       {"/x/y/", "", ""},
+      {"/x/.bashrc", "bashrc", ""},
+      {"/x/a.", "", "a"},
+      {"/x/a..b", "b", "a."},
+      {"/x/..", "", "."},
+      {".", "", ""},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(file_suffix(c.path), QString(c.suffix)) << c.path;
     EXPECT_EQ(complete_base_name(c.path), QString(c.base)) << c.path;
+    EXPECT_EQ(file_suffix(c.path), QFileInfo(c.path).suffix().toLower()) << c.path;
   }
 }
 

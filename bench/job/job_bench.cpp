@@ -141,6 +141,7 @@ Timed run_job_over(const QString &input, const QString &output, int workers) {
   reset_work_folder();
   ExtractThread job({input}, output);
   job.workers = workers;
+  job.file_lines = false;  // as `corvane-extract -q` runs it
   QElapsedTimer timer;
   timer.start();
   job.run_job();

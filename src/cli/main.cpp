@@ -166,6 +166,7 @@ int main(int argc, char **argv) {
   if (options.jobs > 0) job.workers = options.jobs;
   job.collect_sources = !options.report.isEmpty();
   job.status_by_logical_path = true;
+  job.file_lines = !options.quiet;  // quiet shows no per-file line
   current_job = &job;
   // The job runs on this thread (its workers beside it) and its lines are printed as they
   // come: the job hands them over one at a time, so no event loop is needed to order them.

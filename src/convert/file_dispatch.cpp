@@ -264,7 +264,8 @@ void process_file(Item &item, JobContext &job) {
   }
   item.size = size;
   if (!item.inside_archive && job.count_file) job.count_file();
-  job.say(QStringLiteral("Processing file: %1  (%2)").arg(elide_path(shown_path(item, job)), size_text(item.size)));
+  if (job.file_lines)
+    job.say(QStringLiteral("Processing file: %1  (%2)").arg(elide_path(shown_path(item, job)), size_text(item.size)));
   if (item.size < smallest_scanned_size) {
     file_head.read_from.clear();
     file_head.whole_file.clear();

@@ -61,6 +61,8 @@ struct JobContext {
   std::function<void(const Item &item, uint64_t bytes_read)> progress;
   // Status lines name items by their logical paths (else by where their bytes are).
   bool status_by_logical_path = false;
+  // A "Processing file" line for each item.
+  bool file_lines = true;
 
   bool stopping() const { return stop && stop->load(std::memory_order_relaxed) != 0; }
   void say(const QString &line) const {

@@ -43,6 +43,7 @@ JobContext ExtractThread::make_job_context(UnpackBudget &budget, std::atomic<int
   job.scan_helpers = std::max(1, workers) - 1;
   job.count_file = [&files] { files.fetch_add(1, std::memory_order_relaxed); };
   job.status_by_logical_path = status_by_logical_path;
+  job.file_lines = file_lines;
   job.progress = [this, job](const Item &item, uint64_t bytes_read) {
     const QString line = scan_progress_text(shown_path(item, job), item.size, bytes_read);
     if (line.isEmpty()) return;

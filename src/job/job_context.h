@@ -33,6 +33,9 @@ class ExtractThread : public QThread {
   int64_t unpack_budget_limit = 0;
   // Status lines name files inside containers by logical path (the command-line tool's choice).
   bool status_by_logical_path = false;
+  // A "Processing file" line for each file; off where nobody shows them (a quiet command line):
+  // for many small files, making the line costs more than a tenth of reading the file.
+  bool file_lines = true;
   // Files converted and scanned at once; the output is the same for any number.
   int workers = default_worker_count();
   // Keep where each address came from, for sources_report().

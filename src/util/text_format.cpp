@@ -36,7 +36,13 @@ char *format_file_size(int64_t bytes, char *buf, size_t size) {
   if (bytes < 1000) {
     snprintf(buf, size, "%lld B", static_cast<long long>(bytes));
   } else if (bytes < 1024000) {
-    snprintf(buf, size, "%.0f KB", static_cast<double>(bytes + 511) / 1024.0);
+    // "%.0f" of (bytes + 511) / 1024, a quotient a double holds exactly: rounded half to even
+    // as printf rounds it, but without printf's floating-point path (this runs for every file).
+    const int64_t scaled = bytes + 511;
+    int64_t kilobytes = scaled / 1024;
+    const int64_t rest = scaled % 1024;
+    if (rest > 512 || (rest == 512 && (kilobytes & 1))) ++kilobytes;
+    snprintf(buf, size, "%lld KB", static_cast<long long>(kilobytes));
   } else if (bytes < 1048576000) {
     snprintf(buf, size, "%.1f MB", static_cast<double>(bytes) / 1048576.0);
   } else {

@@ -29,6 +29,16 @@ TEST(TextFormat, FileSizeTexts) {
   }
 }
 
+// Kilobytes are the size most files show: every one of them as printf rounds the quotient.
+TEST(TextFormat, EveryKilobyteSizeAsPrintfRoundsIt) {
+  char buf[128], expected[128];
+  for (int64_t bytes = 1000; bytes < 1024000; ++bytes) {
+    snprintf(expected, sizeof expected, "%.0f KB", static_cast<double>(bytes + 511) / 1024.0);
+    format_file_size(bytes, buf, sizeof buf);
+    if (strcmp(buf, expected) != 0) FAIL() << bytes << ": " << buf << " instead of " << expected;
+  }
+}
+
 TEST(TextFormat, GroupedCounts) {
   const struct {
     int64_t count;

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -71,9 +72,9 @@ QString find_helper(const QString &tool_name) {
 QString short_path_name(const QString &) { return {}; }
 
 HelperRun run_cmd(const QStringList &command, const QString &output_path, int time_bound_ms,
-                  const std::atomic<int> *stop) {
+                  const std::atomic<int> *stop, const HelperBounds &bounds) {
   qt_debuglog(QStringLiteral("run_cmd: [") + command_line_text(command) + QStringLiteral("], out: ") + output_path);
-  return spawn_to_file(command, output_path, time_bound_ms, {}, stop);
+  return spawn_to_file(command, output_path, time_bound_ms, bounds, stop);
 }
 
 void runcmd(const QStringList &command) {
@@ -118,6 +119,17 @@ bool office_to_text(const QString &source, const QString &destination, const QSt
   return office_text(source, destination, suffix, nullptr).ran;
 }
 
+// The tools need a few megabytes for the documents people have (the sample files here run in
+// 32 MiB of address space), but a damaged one can make them allocate without end: a 10 KB
+// compound document took catdoc to 24 GB. Their bound grows with the file, 128 MiB and 16
+// bytes for each of its bytes in whole MiB, up to the bound of every helper; so two workers'
+// tools on small damaged files stay far below it.
+uint64_t office_tool_memory_bound(int64_t file_bytes) {
+  constexpr uint64_t kMiB = uint64_t{1} << 20;
+  const uint64_t grown = 16 * static_cast<uint64_t>(std::clamp<int64_t>(file_bytes, 0, int64_t{1} << 40));
+  return std::min(kHelperMemoryBound, 128 * kMiB + (grown + kMiB - 1) / kMiB * kMiB);
+}
+
 TextConversion office_text(const QString &source, const QString &destination, const QString &suffix,
                            const std::atomic<int> *stop) {
   if (source.isEmpty()) return {};
@@ -142,6 +154,7 @@ TextConversion office_text(const QString &source, const QString &destination, co
   // "-d utf-8": the text comes out as UTF-8 whatever the locale (under "C" it would be flattened).
   const HelperRun run = run_cmd(QStringList{tool_path} << options << QStringLiteral("-s") << QStringLiteral("cp1252")
                                                     << QStringLiteral("-d") << QStringLiteral("utf-8") << input,
-                                destination, kCapturedToolTimeBoundMs, stop);
+                                destination, kCapturedToolTimeBoundMs, stop,
+                                {office_tool_memory_bound(QFileInfo(source).size()), kHelperOutputBound});
   return {true, helper_stop_reason(run)};
 }

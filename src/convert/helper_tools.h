@@ -24,7 +24,7 @@ QString short_path_name(const QString &path);
 // Logs, then runs command (program first) with its output and errors captured into output_path;
 // a nonzero stop request kills it.
 HelperRun run_cmd(const QStringList &command, const QString &output_path, int time_bound_ms = kCapturedToolTimeBoundMs,
-                  const std::atomic<int> *stop = nullptr);
+                  const std::atomic<int> *stop = nullptr, const HelperBounds &bounds = {});
 // Runs command and waits up to kUnpackWaitMs, stopping it if it is still running; then logs.
 void runcmd(const QStringList &command);
 
@@ -42,6 +42,8 @@ UnpackEnd unpack_rar(const QString &source, const QString &folder, const Extract
 bool office_to_text(const QString &source, const QString &destination);
 // The same, choosing the tool by kind (an extension) instead of the source's name.
 bool office_to_text(const QString &source, const QString &destination, const QString &kind);
+// The memory bound of catdoc, xls2csv or catppt reading a file of this many bytes.
+uint64_t office_tool_memory_bound(int64_t file_bytes);
 // The same, with the tool killed when stop turns nonzero; says why the text was cut short.
 TextConversion office_text(const QString &source, const QString &destination, const QString &kind,
                            const std::atomic<int> *stop);

@@ -157,4 +157,25 @@ TEST_F(OfficeToText, ToolErrorsLandInTheOutput) {
   EXPECT_FALSE(read_file(destination).isEmpty());
 }
 
+// A 10 KB damaged compound document (kept from a fuzz run) makes catdoc allocate without end:
+// it is stopped at the bound for a file of that size, within about a second, and says so. A
+// larger file gets a larger bound (a sparse one of 4 MiB, to a stand-in tool that eats memory).
+TEST_F(OfficeToText, ToolsStopAtAMemoryBoundThatGrowsWithTheFile) {
+  const QString source = QStringLiteral(CORVANE_SOURCE_DIR "/tests/fixtures/fuzz_regressions/msg_reader_fuzz/"
+                                        "catdoc_allocates_without_end.doc");
+  const QString destination = scratch.filePath("out.txt");
+  const TextConversion text = office_text(source, destination, QStringLiteral("doc"), nullptr);
+  EXPECT_TRUE(text.ran);
+  EXPECT_EQ(text.cut_reason, "memory limit of 129 MiB reached");
+
+  make_tool(tools.filePath("xls2csv"), "exec python3 -c 'b = []\nwhile True: b.append(b\"x\" * (8 << 20))'\n");
+  qputenv("PATH", tools.path().toUtf8() + ':' + saved_path);  // the stand-in first, python3 after it
+  QFile large(scratch.filePath("large.xls"));
+  ASSERT_TRUE(large.open(QIODevice::WriteOnly) && large.resize(qint64(4) << 20));
+  large.close();
+  EXPECT_EQ(office_text(large.fileName(), destination, QStringLiteral("xls"), nullptr).cut_reason,
+            "memory limit of 192 MiB reached");
+  EXPECT_EQ(office_tool_memory_bound(int64_t{1} << 30), kHelperMemoryBound);
+}
+
 }  // namespace

@@ -3,7 +3,8 @@
 //    `grep -r -o -i -E` with the same address pattern;
 //  - a tree of real documents (PDF, Office, OpenDocument, mail, archives), one worker against
 //    every core;
-//  - one large prose file, the whole corvane-extract process against `cat` of the same file
+//  - one large prose file, the whole corvane-extract process (one worker and every core)
+//    against `cat` of the same file
 //    and `rg -o -i -a` with the same pattern (when ripgrep is installed).
 //
 // Usage: bench_job [--dir DIR] [--small N] [--documents DIR] [--copies C] [--single-mib M]
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 #include "convert/file_dispatch.h"
 #include "job/private_folders.h"
@@ -246,12 +248,18 @@ int main(int argc, char **argv) {
   const Timed jobs_documents = best_of(o.runs, [&] { return run_job_over(documents, output, cores); });
 
   const QString extract = QCoreApplication::applicationDirPath() + QStringLiteral("/corvane-extract");
-  const Timed whole = best_of(o.runs, [&] {
-    Timed t = run_program({extract, QStringLiteral("-q"), QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("-o"), output, single}, piped);
-    QFile out(output);
-    if (out.open(QIODevice::ReadOnly)) t.count = qMax<qint64>(0, out.readAll().count('\n') - 1);
-    return t;
-  });
+  auto whole_process = [&](int workers) {
+    return best_of(o.runs, [&] {
+      Timed t = run_program({extract, QStringLiteral("-q"), QStringLiteral("-j"), QString::number(workers), QStringLiteral("-o"),
+                             output, single},
+                            piped);
+      QFile out(output);
+      if (out.open(QIODevice::ReadOnly)) t.count = qMax<qint64>(0, out.readAll().count('\n') - 1);
+      return t;
+    });
+  };
+  const Timed whole = whole_process(1);
+  const Timed whole_many = whole_process(cores);
   const Timed cat = best_of(o.runs, [&] { return run_program({QStringLiteral("cat"), single}, QProcess::nullDevice()); });
   const bool have_rg = have_program(QStringLiteral("rg"));
   const Timed rg = have_rg ? best_of(o.runs, [&] {
@@ -278,6 +286,8 @@ int main(int argc, char **argv) {
   row(documents_name.constData(), "job -j1", job_documents, document_files, document_bytes, "distinct addresses");
   row(documents_name.constData(), many.constData(), jobs_documents, document_files, document_bytes, "distinct addresses");
   row(single_name.constData(), "corvane-extract -j1", whole, 1, single_bytes, "distinct addresses");
+  const QByteArray whole_many_name = QStringLiteral("corvane-extract -j%1").arg(cores).toUtf8();
+  row(single_name.constData(), whole_many_name.constData(), whole_many, 1, single_bytes, "distinct addresses");
   row(single_name.constData(), "cat", cat, 1, single_bytes, "lines");
   if (have_rg)
     row(single_name.constData(), "rg", rg, 1, single_bytes, "matches");
@@ -288,8 +298,10 @@ int main(int argc, char **argv) {
               job_documents.seconds / jobs_documents.seconds);
   std::printf("one worker: %.0f small files/s; against grep %.2fx (above 1: the job is faster)\n",
               o.small_files / job_small.seconds, grep_small.seconds / job_small.seconds);
-  std::printf("one large file, whole process: %.2fx the time of cat", whole.seconds / cat.seconds);
-  if (have_rg) std::printf(", %.2fx faster than rg", rg.seconds / whole.seconds);
-  std::printf("\n");
+  for (const auto &[workers, t] : {std::pair{1, whole}, std::pair{cores, whole_many}}) {
+    std::printf("one large file, whole process, -j%d: %.2fx the time of cat", workers, t.seconds / cat.seconds);
+    if (have_rg) std::printf(", %.2fx faster than rg", rg.seconds / t.seconds);
+    std::printf("\n");
+  }
   return 0;
 }

@@ -55,7 +55,7 @@ JobContext ExtractThread::make_job_context(UnpackBudget &budget, std::atomic<int
 
 namespace {
 
-constexpr size_t kFilesPerBatch = 16;
+constexpr size_t kFilesPerBatch = 64;
 
 // A file the walk found or the user chose, read by one worker into a set of its own.
 struct ScanTask {

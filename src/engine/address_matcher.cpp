@@ -194,6 +194,39 @@ int hand_over_batch(candidate_batch &batch, email_callback callback, const email
     return count;
 }
 
+}  // namespace
+
+int hand_over_accepted(const char *addresses, size_t bytes, email_callback callback, void *context) {
+    const email_receiver *receiver = receiver_for(callback);
+    int count = 0;
+    for (size_t at = 0; at < bytes;) {
+        // A batch at a time, so the receiver's memory is loaded for all of them before the first
+        // is looked up, as for candidates the scan hands over.
+        const char *batch[kBatch];
+        size_t lengths[kBatch];
+        uint64_t hashes[kBatch];
+        size_t size = 0;
+        for (; size < kBatch && at < bytes; ++size) {
+            batch[size] = addresses + at;
+            lengths[size] = strlen(batch[size]);
+            at += lengths[size] + 1;
+        }
+        if (!receiver) {
+            for (size_t i = 0; i < size; ++i) count += !callback ? 1 : callback(batch[i], context) ? 1 : 0;
+            continue;
+        }
+        for (size_t i = 0; i < size; ++i) hashes[i] = address_hash(batch[i], lengths[i]);
+        for (size_t i = 0; i < size; ++i) receiver->prefetch(hashes[i], 0, context);
+        for (size_t i = 0; i < size; ++i) receiver->prefetch(hashes[i], 1, context);
+        for (size_t i = 0; i < size; ++i)
+            if (!receiver->holds(batch[i], lengths[i], hashes[i], context))
+                count += receiver->receive(batch[i], lengths[i], hashes[i], context) ? 1 : 0;
+    }
+    return count;
+}
+
+namespace {
+
 void report_matching_error(int code) { fprintf(stdout, "Matching error %d\n", code); }
 
 // Any pair of compiled patterns: one pcre2_match after another over the whole text.

@@ -18,5 +18,9 @@ int scan_file_chunk(int fd, uint64_t start, uint64_t end, email_callback callbac
 // Progress is reported after each chunk once this many bytes have been read.
 inline constexpr uint64_t kChunkProgressFrom = 16766976;  // 16 MiB less 10,240
 
+// Hands addresses the filter has accepted (bytes of them, each ended by a zero) to the callback
+// in order, through its receiver's fast lane where it has one; what they counted.
+int hand_over_accepted(const char *addresses, size_t bytes, email_callback callback, void *context);
+
 // Files of at least this many bytes may be scanned on several threads.
 uint64_t smallest_file_for_threads();

@@ -147,11 +147,7 @@ class ThreadedScan {
   // is no longer touched by any helper.
   void hand_over(size_t chunk) {
     const std::string found = std::move(found_[chunk]);
-    for (size_t at = 0; at < found.size();) {
-      const char *address = found.data() + at;
-      count_ += callback_ ? callback_(address, context_) : 1;
-      at += std::strlen(address) + 1;
-    }
+    count_ += hand_over_accepted(found.data(), found.size(), callback_, context_);
     report(chunk);
   }
 

@@ -4,14 +4,23 @@
 # Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]     (default 60 seconds, all targets)
 # Every input that crashed, hung, leaked or ran out of memory is copied into
 # tests/fixtures/fuzz_regressions/<target>/ (the target's layer test replays that folder) and
-# the run fails. FUZZ_JOBS targets run at once (default: the cores, at most 2).
+# the run fails. FUZZ_JOBS targets run at once (default: the cores, at most 2). FUZZ_ASAN=0
+# builds the targets without AddressSanitizer (into build-fuzz-noasan/) for long runs of the slow
+# readers; they share build-fuzz/'s kept corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 only=("$@")
-build=$root/${FUZZ_BUILD_DIR:-build-fuzz}
+asan=${FUZZ_ASAN:-1}
+if [ "$asan" = 0 ]; then
+  build=$root/${FUZZ_BUILD_DIR:-build-fuzz-noasan}
+  corpus_root=$root/build-fuzz/corpus
+else
+  build=$root/${FUZZ_BUILD_DIR:-build-fuzz}
+  corpus_root=$build/corpus
+fi
 fixtures=$root/build/fixtures
 rss_mb=${FUZZ_RSS_MB:-2048}
 input_timeout=${FUZZ_INPUT_TIMEOUT:-10}
@@ -22,16 +31,17 @@ jobs=${FUZZ_JOBS:-$(nproc)}
 [ -f build/build.ninja ] || cmake --preset release >/dev/null
 cmake --build --preset release --target corvane_fixtures >/dev/null
 
-cmake -S fuzz -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake -S fuzz -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCORVANE_FUZZ_ASAN="$([ "$asan" = 0 ] && echo OFF || echo ON)" >/dev/null
 cmake --build "$build" -- -j"$(nproc)"
 
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-# One target: fresh seeds, its own scratch folder, its kept corpus in build-fuzz/corpus/.
+# One target: fresh seeds, its own scratch folder, its kept corpus in $corpus_root.
 run_target() {
   local name=$1 dict=$2 max_len=$3 globs=$4
-  local corpus=$build/corpus/$name seeds=$build/seeds/$name artifacts=$build/artifacts/$name
+  local corpus=$corpus_root/$name seeds=$build/seeds/$name artifacts=$build/artifacts/$name
   local scratch=$build/tmp/$name log=$build/logs/$name.log
   rm -rf "$seeds" "$artifacts" "$scratch"
   mkdir -p "$corpus" "$seeds" "$artifacts" "$scratch" "$build/logs"

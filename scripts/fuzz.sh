@@ -6,7 +6,9 @@
 # tests/fixtures/fuzz_regressions/<target>/ (the target's layer test replays that folder) and
 # the run fails. FUZZ_JOBS targets run at once (default: the cores, at most 2). FUZZ_ASAN=0
 # builds the targets without AddressSanitizer (into build-fuzz-noasan/) for long runs of the slow
-# readers; they share build-fuzz/'s kept corpus.
+# readers; they share build-fuzz/'s kept corpus. FUZZ_SCRATCH names the folder the targets'
+# scratch files go to (default: inside the build folder); a memory-backed one (/dev/shm) spares
+# long runs of the readers that write files the disk's work.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -22,6 +24,7 @@ else
   corpus_root=$build/corpus
 fi
 fixtures=$root/build/fixtures
+scratch_root=${FUZZ_SCRATCH:-$build/tmp}
 rss_mb=${FUZZ_RSS_MB:-2048}
 input_timeout=${FUZZ_INPUT_TIMEOUT:-10}
 jobs=${FUZZ_JOBS:-$(nproc)}
@@ -42,9 +45,12 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run_target() {
   local name=$1 dict=$2 max_len=$3 globs=$4
   local corpus=$corpus_root/$name seeds=$build/seeds/$name artifacts=$build/artifacts/$name
-  local scratch=$build/tmp/$name log=$build/logs/$name.log
-  rm -rf "$seeds" "$artifacts" "$scratch"
-  mkdir -p "$corpus" "$seeds" "$artifacts" "$scratch" "$build/logs"
+  local scratch log=$build/logs/$name.log
+  rm -rf "$seeds" "$artifacts"
+  mkdir -p "$corpus" "$seeds" "$artifacts" "$build/logs" "$scratch_root"
+  # A fresh folder of our own, whatever the scratch root holds already.
+  scratch=$(mktemp -d "$scratch_root/$name.XXXXXX")
+  log=$build/logs/$name.log
   local glob file
   for glob in $globs; do
     for file in "$fixtures"/$glob; do

@@ -56,6 +56,11 @@ JobContext ExtractThread::make_job_context(UnpackBudget &budget, std::atomic<int
 namespace {
 
 constexpr size_t kFilesPerBatch = 64;
+// Batches a worker may run ahead of the oldest one not yet merged. Results are merged in the
+// walk's order, so a document that takes long holds back the merge of every later batch: with
+// only a few allowed ahead, the other workers soon wait for it (a quarter of a second core on a
+// tree of documents). Each waiting result is one batch's address set.
+constexpr size_t kBatchesAheadPerWorker = 32;
 
 // A file the walk found or the user chose, read by one worker into a set of its own.
 struct ScanTask {
@@ -143,7 +148,7 @@ void ExtractThread::scan_inputs(AddressSet &job_set, JobSources &sources, const 
   // more in waking threads than reading it does.
   const size_t batch_files = worker_count > 1 ? kFilesPerBatch : 1;
   OrderedWorkers<std::vector<ScanTask>, std::vector<ScanResult>> pool(
-      worker_count, size_t(worker_count) * 4,
+      worker_count, size_t(worker_count) * kBatchesAheadPerWorker,
       [&scan](std::vector<ScanTask> &batch, int worker) {
         std::vector<ScanResult> results;
         results.reserve(batch.size());

@@ -9,5 +9,7 @@ pkg_check_modules(GSF REQUIRED IMPORTED_TARGET libgsf-1)
 pkg_check_modules(SNAPPY REQUIRED IMPORTED_TARGET snappy)
 # Outlook data files; its header needs libbfio's, which its package does not pull in.
 pkg_check_modules(LIBPFF REQUIRED IMPORTED_TARGET libpff)
+# RAR archives libarchive cannot finish (solid RAR 4), read by our RAR helper program.
+pkg_check_modules(UNARR REQUIRED IMPORTED_TARGET libunarr)
 find_package(ZLIB REQUIRED)
 find_package(Threads REQUIRED)

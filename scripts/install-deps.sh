@@ -9,6 +9,7 @@ packages=(
   libarchive-dev libpoppler-cpp-dev libgsf-1-dev
   libsnappy-dev
   libpff-dev libbfio-dev
+  libunarr-dev
   catdoc
   scdoc dpkg-dev desktop-file-utils appstream
   unar

@@ -1,6 +1,7 @@
 // Archives and compressed files on any bytes, through every unpacker in turn: ZIP, RAR, 7z,
 // tar (plain or compressed), cpio, ISO 9660, cab, the lone xz/lzma/lzip/zstd/lz4 stream, bzip2
-// and gzip, all through libarchive into our entry writer. Each unpacks into a private folder
+// and gzip, all through libarchive into our entry writer, and RAR through libunarr (what our RAR
+// helper program runs) into the same writer. Each unpacks into a private folder
 // that is removed afterwards. Whatever the input: nothing is written beside that folder,
 // nothing in it is a link or readable by others or named in anything but UTF-8, and what was
 // written stays within the unpack budget. The entry-name rules are held to on the raw bytes.
@@ -22,6 +23,7 @@
 #include "convert/archive_unpack.h"
 #include "convert/builtin_converters.h"
 #include "convert/helper_tools.h"
+#include "convert/rar_helper/unarr_unpack.h"
 #include "fuzz_entry.h"
 #include "fuzz_support.h"
 
@@ -33,6 +35,10 @@ int64_t bytes_found = 0;
 template <ArchiveKind kind>
 bool unpack_folder(const QString &source, const QString &folder, const ExtractBounds &bounds) {
   return unpack_archive(source, kind, folder, bounds) != UnpackEnd::no_folder;
+}
+
+bool unarr_folder(const QString &source, const QString &folder, const ExtractBounds &bounds) {
+  return unpack_rar_with_unarr(source, folder, bounds) != UnpackEnd::no_folder;
 }
 
 bool gunzip_folder(const QString &source, const QString &folder, const ExtractBounds &bounds) {
@@ -85,7 +91,7 @@ CORVANE_FUZZ_TARGET(archive_unpack_fuzz) {
                           unpacker(unpack_folder<ArchiveKind::cpio>), unpacker(unpack_folder<ArchiveKind::iso9660>),
                           unpacker(unpack_folder<ArchiveKind::cab>),
                           unpacker(unpack_folder<ArchiveKind::compressed_stream>), unpacker(bunzip2_folder),
-                          unpacker(gunzip_folder)}) {
+                          unpacker(gunzip_folder), unpacker(unarr_folder)}) {
     const std::string folder = sandbox + "/unpacked";
     const QString folder_path = QString::fromStdString(folder);
     UnpackBudget budget(kBudget);

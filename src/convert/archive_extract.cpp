@@ -80,31 +80,15 @@ Descriptor open_parent_folder(int root, const std::vector<std::string> &parts, c
   return current;
 }
 
-// The entry's name as UTF-8. Read under a UTF-8 locale (see Utf8LocaleScope), libarchive hands
+// The entry's name as stored. Read under a UTF-8 locale (see Utf8LocaleScope), libarchive hands
 // out the stored bytes for names of no declared encoding, and UTF-8 for the others.
 std::string entry_name(archive_entry *entry) {
   const char *name = libarchive_calls()->entry_pathname(entry);
   if (!name) name = libarchive_calls()->entry_pathname_utf8(entry);
-  return name ? entry_name_as_utf8(name) : std::string();
+  return name ? std::string(name) : std::string();
 }
 
-// complete: the whole entry; entry_failed: this entry is unreadable, the next may not be;
-// broken: nothing more can be read; cut: the budget, the deadline or the disk ended it.
-enum class Copy { complete, entry_failed, broken, cut };
-
-// Writes count bytes of data (zeros when data is null, for a hole in a sparse entry) in
-// pieces, each taken from the budget first, so a cut falls within one piece of the limit.
-bool write_budgeted(int fd, const char *data, int64_t count, const ExtractBounds &bounds) {
-  static const char zeros[kBlockSize] = {};
-  while (count > 0) {
-    const size_t piece = static_cast<size_t>(std::min<int64_t>(count, kBlockSize));
-    if (bounds.ended() || !bounds.take(static_cast<int64_t>(piece))) return false;
-    if (!write_all_fd(fd, data ? data : zeros, piece)) return false;
-    if (data) data += piece;
-    count -= static_cast<int64_t>(piece);
-  }
-  return true;
-}
+using Copy = EntryCopy;
 
 // Copies the current entry's data into fd, every byte taken from the budget first.
 // Blocks are read as libarchive hands them out, so none is lost when a warning (such as
@@ -122,8 +106,8 @@ Copy copy_entry_data(archive *reader, archive_entry *entry, int fd, const Extrac
     if (status == ARCHIVE_FATAL) return Copy::broken;
     if (status < ARCHIVE_WARN) return Copy::entry_failed;
     if (offset < position) return Copy::entry_failed;
-    if (!write_budgeted(fd, nullptr, offset - position, bounds) ||
-        !write_budgeted(fd, static_cast<const char *>(block), static_cast<int64_t>(size), bounds))
+    if (!write_entry_bytes(fd, nullptr, offset - position, bounds) ||
+        !write_entry_bytes(fd, static_cast<const char *>(block), static_cast<int64_t>(size), bounds))
       return Copy::cut;
     position = offset + static_cast<int64_t>(size);
     if (status == ARCHIVE_WARN)
@@ -137,9 +121,7 @@ bool fits_path_limit(const QString &folder_path, const std::vector<std::string> 
   return length < PATH_MAX;
 }
 
-// Result of one header read: an entry to handle, a skipped entry, the end, or a header past
-// which nothing more can be read.
-enum class Next { entry, skip, end, broken };
+using Next = ArchiveEntries::Next;
 
 Next next_entry(archive *reader, archive_entry **entry, int &failures_in_a_row) {
   const int status = libarchive_calls()->next_header(reader, entry);
@@ -157,7 +139,40 @@ bool is_plain_file(archive_entry *entry) {
   return la.entry_filetype(entry) == AE_IFREG && !la.entry_hardlink(entry) && !la.entry_symlink(entry);
 }
 
+class LibArchiveEntries : public ArchiveEntries {
+ public:
+  explicit LibArchiveEntries(archive *reader) : reader_(reader) {}
+  Next next(Entry &out) override {
+    const Next next = next_entry(reader_, &entry_, failures_in_a_row_);
+    if (next != Next::entry) return next;
+    out.name = entry_name(entry_);
+    out.is_folder = libarchive_calls()->entry_filetype(entry_) == AE_IFDIR;
+    out.is_plain_file = is_plain_file(entry_);
+    return next;
+  }
+  EntryCopy copy_data(int fd, const ExtractBounds &bounds) override {
+    return copy_entry_data(reader_, entry_, fd, bounds);
+  }
+
+ private:
+  archive *reader_;
+  archive_entry *entry_ = nullptr;
+  int failures_in_a_row_ = 0;
+};
+
 }  // namespace
+
+bool write_entry_bytes(int fd, const char *data, int64_t count, const ExtractBounds &bounds) {
+  static const char zeros[kBlockSize] = {};
+  while (count > 0) {
+    const size_t piece = static_cast<size_t>(std::min<int64_t>(count, kBlockSize));
+    if (bounds.ended() || !bounds.take(static_cast<int64_t>(piece))) return false;
+    if (!write_all_fd(fd, data ? data : zeros, piece)) return false;
+    if (data) data += piece;
+    count -= static_cast<int64_t>(piece);
+  }
+  return true;
+}
 
 int open_private_folder(const QString &folder) {
   QByteArray path = QFile::encodeName(folder);
@@ -173,14 +188,13 @@ int open_private_folder(const QString &folder) {
   return fd.release();
 }
 
-ExtractEnd extract_entries(archive *reader, int folder_fd, const QString &folder_path, const ExtractBounds &bounds) {
-  if (!reader || folder_fd < 0) return ExtractEnd::damaged;
-  const Utf8LocaleScope utf8_names;
-  archive_entry *entry = nullptr;
-  int failures_in_a_row = 0;
+ExtractEnd extract_entries(ArchiveEntries &entries, int folder_fd, const QString &folder_path,
+                           const ExtractBounds &bounds) {
+  if (folder_fd < 0) return ExtractEnd::damaged;
+  ArchiveEntries::Entry entry;
   bool damaged = false;
   for (;;) {
-    const Next next = next_entry(reader, &entry, failures_in_a_row);
+    const Next next = entries.next(entry);
     if (next == Next::end) return damaged ? ExtractEnd::damaged : ExtractEnd::complete;
     if (next == Next::broken) return ExtractEnd::damaged;
     if (next == Next::skip) {
@@ -189,10 +203,9 @@ ExtractEnd extract_entries(archive *reader, int folder_fd, const QString &folder
     }
     if (bounds.ended()) return ExtractEnd::cut;
 
-    const std::vector<std::string> parts = contained_entry_parts(entry_name(entry));
+    const std::vector<std::string> parts = contained_entry_parts(entry_name_as_utf8(entry.name));
     if (parts.empty() || !fits_path_limit(folder_path, parts)) continue;
-    const bool is_folder = libarchive_calls()->entry_filetype(entry) == AE_IFDIR;
-    if (!is_folder && !is_plain_file(entry)) continue;  // links, devices, fifos
+    if (!entry.is_folder && !entry.is_plain_file) continue;  // links, devices, fifos
 
     Descriptor parent = open_parent_folder(folder_fd, parts, bounds);
     if (!parent.valid()) {
@@ -200,7 +213,7 @@ ExtractEnd extract_entries(archive *reader, int folder_fd, const QString &folder
       continue;
     }
     const std::string &name = parts.back();
-    if (is_folder) {
+    if (entry.is_folder) {
       open_subfolder(parent.get(), name, bounds);
       continue;
     }
@@ -210,7 +223,7 @@ ExtractEnd extract_entries(archive *reader, int folder_fd, const QString &folder
     unlinkat(parent.get(), name.c_str(), 0);
     Descriptor file(openat(parent.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file.valid()) continue;
-    const Copy copied = copy_entry_data(reader, entry, file.get(), bounds);
+    const Copy copied = entries.copy_data(file.get(), bounds);
     file.reset();
     // A cut file keeps what was written; a failed one leaves nothing behind.
     if (copied == Copy::entry_failed || copied == Copy::broken) unlinkat(parent.get(), name.c_str(), 0);
@@ -218,6 +231,13 @@ ExtractEnd extract_entries(archive *reader, int folder_fd, const QString &folder
     if (copied == Copy::broken) return ExtractEnd::damaged;
     damaged = damaged || copied == Copy::entry_failed;
   }
+}
+
+ExtractEnd extract_entries(archive *reader, int folder_fd, const QString &folder_path, const ExtractBounds &bounds) {
+  if (!reader) return ExtractEnd::damaged;
+  const Utf8LocaleScope utf8_names;
+  LibArchiveEntries entries(reader);
+  return extract_entries(entries, folder_fd, folder_path, bounds);
 }
 
 ExtractEnd write_entry_contents(archive *reader, int fd, const ExtractBounds &bounds) {

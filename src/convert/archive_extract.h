@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 struct archive;
 
@@ -38,7 +39,33 @@ enum class ExtractEnd {
   cut,       // the budget, the stop request or the deadline ended it
 };
 
-// Writes every regular file and folder entry of reader below folder_fd, as private
+// How copying one entry's data ended. entry_failed: this entry is unreadable, the next may not
+// be; broken: nothing more can be read; cut: the budget, the deadline or the disk ended it.
+enum class EntryCopy { complete, entry_failed, broken, cut };
+
+// One archive's entries in order, as extract_entries takes them from any archive library.
+class ArchiveEntries {
+ public:
+  // An entry to write, one to pass over (its header was unreadable), the end, or a header past
+  // which nothing more can be read.
+  enum class Next { entry, skip, end, broken };
+  struct Entry {
+    std::string name;  // as stored; made UTF-8 and kept inside the folder by the writer
+    bool is_folder = false;
+    bool is_plain_file = false;  // not a link, device, fifo or second name of another entry
+  };
+  virtual ~ArchiveEntries() = default;
+  virtual Next next(Entry &entry) = 0;
+  // Writes the current entry's data into fd with write_entry_bytes.
+  virtual EntryCopy copy_data(int fd, const ExtractBounds &bounds) = 0;
+};
+
+// Writes count bytes of data into fd (zeros when data is null, for a hole in a sparse entry) in
+// pieces, each taken from the budget first, so a cut falls within one piece of the limit. False
+// when the budget, the bounds or the disk end it.
+bool write_entry_bytes(int fd, const char *data, int64_t count, const ExtractBounds &bounds);
+
+// Writes every regular file and folder entry of entries below folder_fd, as private
 // files (0600) and folders (0700); an existing file of the same name is replaced. Names
 // are written as UTF-8 (entry_name_as_utf8) and kept inside the folder by leaving out the
 // parts that lead elsewhere (contained_entry_parts). Links, devices and other special
@@ -46,6 +73,9 @@ enum class ExtractEnd {
 // is skipped and its partial file removed. folder_path is folder_fd's path, used to
 // measure full path lengths. Every byte written is taken from the unpack budget first;
 // when it runs out the current file is cut there and unpacking stops.
+ExtractEnd extract_entries(ArchiveEntries &entries, int folder_fd, const QString &folder_path,
+                           const ExtractBounds &bounds = {});
+// The same for an archive opened through libarchive.
 ExtractEnd extract_entries(archive *reader, int folder_fd, const QString &folder_path, const ExtractBounds &bounds = {});
 
 // Writes the contents of every regular file entry, one after another, into fd (taken

@@ -13,6 +13,10 @@ UnpackEnd unpack_archive(const QString &source, ArchiveKind kind, const QString 
   if (folder_fd < 0) return UnpackEnd::no_folder;
   const ExtractEnd end = extract_entries(reader.get(), folder_fd, folder_path, bounds);
   close(folder_fd);
+  return unpack_end_of(end);
+}
+
+UnpackEnd unpack_end_of(ExtractEnd end) {
   switch (end) {
     case ExtractEnd::complete:
       return UnpackEnd::complete;

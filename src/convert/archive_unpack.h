@@ -14,6 +14,9 @@ enum class UnpackEnd {
   cut,            // the unpack budget, the stop request or the time bound ended it
 };
 
+// How unpacking into a folder ended, from how writing its entries ended.
+UnpackEnd unpack_end_of(ExtractEnd end);
+
 // Unpacks source, read as kind, into folder (created for us alone if missing) with the
 // safety of extract_entries.
 UnpackEnd unpack_archive(const QString &source, ArchiveKind kind, const QString &folder, const ExtractBounds &bounds,

@@ -88,22 +88,26 @@ bool bunzip2_file(const QString &source, const QString &destination, const Extra
 
 UnpackEnd unpack_rar(const QString &source, const QString &folder, const ExtractBounds &job_bounds) {
   if (folder.size() < 2) return UnpackEnd::no_folder;
-  // The bound keeps a slow archive from holding the job longer than the helper program was
-  // waited for; unar, when it runs, gets the same time again.
+  // The bound keeps a slow archive from holding the job longer than a helper program is waited
+  // for; each helper that runs after it gets the same time again.
   ExtractBounds bounds = job_bounds;
   bounds.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kUnpackWaitMs);
   const UnpackEnd end = unpack_archive(source, ArchiveKind::rar, folder, bounds);
   if (end != UnpackEnd::damaged) return end;
-  // libarchive could not read it to its end (it cannot decompress solid RAR 4): unar unpacks it
-  // again into a second folder, and every file it got whole or longer takes the place of ours.
-  const QString second = make_extraction_folder(true);
-  if (second.isEmpty()) return end;
-  const UnarOutcome unar = unpack_with_unar(
-      source, second, kUnpackWaitMs, [&job_bounds] { return job_bounds.ended(); }, job_bounds.budget);
-  merge_unpacked_trees(second, folder);
-  release_extraction_folder(second);
-  if (unar.complete) return UnpackEnd::complete;
-  return unar.cut ? UnpackEnd::cut : UnpackEnd::damaged;
+  // libarchive could not read it to its end (it cannot decompress solid RAR 4): our RAR helper,
+  // then unar for what that leaves, unpack it again, each into a second folder, and every file
+  // one got whole or longer takes the place of ours.
+  for (auto unpacker : {unpack_with_rar_helper, unpack_with_unar}) {
+    const QString second = make_extraction_folder(true);
+    if (second.isEmpty()) return end;
+    const HelperUnpackOutcome outcome = unpacker(
+        source, second, kUnpackWaitMs, [&job_bounds] { return job_bounds.ended(); }, job_bounds.budget);
+    merge_unpacked_trees(second, folder);
+    release_extraction_folder(second);
+    if (outcome.complete) return UnpackEnd::complete;
+    if (outcome.cut) return UnpackEnd::cut;
+  }
+  return UnpackEnd::damaged;
 }
 
 bool unrar_folder(const QString &source, const QString &folder, const ExtractBounds &bounds) {

@@ -2,6 +2,7 @@
 
 #include "convert/unpack_budget.h"
 #include "platform/process_runner.h"
+#include "platform/program_module.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,29 +52,14 @@ int64_t tree_cost(const QString &folder) {
 
 QString executable(const char *name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
 
-}  // namespace
+// Absolute and clean: a path that cannot be read as an option.
+QString absolute(const QString &path) { return QDir::cleanPath(QDir().absoluteFilePath(path)); }
 
-UnarOutcome unpack_with_unar(const QString &source, const QString &folder, int time_bound_ms,
-                             const std::function<bool()> &stopping, UnpackBudget *budget) {
-  UnarOutcome outcome;
-  const QString unar = executable("unar");
-  if (unar.isEmpty() || source.isEmpty() || folder.isEmpty()) return outcome;
-  // Absolute paths: neither can be read as an option, and "--" ends the options anyway.
-  const QString archive = QDir::cleanPath(QDir().absoluteFilePath(source));
-  const QString into = QDir::cleanPath(QDir().absoluteFilePath(folder));
-  // -D: straight into the folder; -nr: archives inside are ours to dispatch; -k skip: no
-  // AppleDouble files for Mac resource forks; -f: the folder is fresh, nothing to ask about.
-  const QStringList command{unar,
-                            QStringLiteral("-q"),
-                            QStringLiteral("-f"),
-                            QStringLiteral("-D"),
-                            QStringLiteral("-nr"),
-                            QStringLiteral("-k"),
-                            QStringLiteral("skip"),
-                            QStringLiteral("-o"),
-                            into,
-                            QStringLiteral("--"),
-                            archive};
+// Runs an unpacking program that writes into the folder into, under the bounds described for
+// unpack_with_unar, and cleans what it wrote.
+HelperUnpackOutcome run_unpacking_program(const QStringList &command, const QString &into, int time_bound_ms,
+                                          const std::function<bool()> &stopping, UnpackBudget *budget) {
+  HelperUnpackOutcome outcome;
   // No single file may pass what the budget has left (a write past it fails); without a budget
   // nothing bounds the files.
   HelperBounds bounds;
@@ -106,6 +92,37 @@ UnarOutcome unpack_with_unar(const QString &source, const QString &folder, int t
   if (!outcome.cut) outcome.cut = outgrown();
   outcome.complete = run.end == HelperEnd::finished && run.exit_status == 0 && !outcome.cut;
   return outcome;
+}
+
+}  // namespace
+
+HelperUnpackOutcome unpack_with_unar(const QString &source, const QString &folder, int time_bound_ms,
+                                     const std::function<bool()> &stopping, UnpackBudget *budget) {
+  const QString unar = executable("unar");
+  if (unar.isEmpty() || source.isEmpty() || folder.isEmpty()) return {};
+  // Absolute paths: neither can be read as an option, and "--" ends the options anyway.
+  // -D: straight into the folder; -nr: archives inside are ours to dispatch; -k skip: no
+  // AppleDouble files for Mac resource forks; -f: the folder is fresh, nothing to ask about.
+  const QStringList command{unar,
+                            QStringLiteral("-q"),
+                            QStringLiteral("-f"),
+                            QStringLiteral("-D"),
+                            QStringLiteral("-nr"),
+                            QStringLiteral("-k"),
+                            QStringLiteral("skip"),
+                            QStringLiteral("-o"),
+                            absolute(folder),
+                            QStringLiteral("--"),
+                            absolute(source)};
+  return run_unpacking_program(command, absolute(folder), time_bound_ms, stopping, budget);
+}
+
+HelperUnpackOutcome unpack_with_rar_helper(const QString &source, const QString &folder, int time_bound_ms,
+                                           const std::function<bool()> &stopping, UnpackBudget *budget) {
+  const QString helper = program_helper_path(kRarHelperName);
+  if (helper.isEmpty() || source.isEmpty() || folder.isEmpty()) return {};
+  const QStringList command{helper, absolute(folder), absolute(source)};
+  return run_unpacking_program(command, absolute(folder), time_bound_ms, stopping, budget);
 }
 
 void keep_only_private_plain_files(const QString &folder) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <QString>
+
 // Modules of the program's own (shared libraries it loads when first needed), found beside the
 // executable, as in a build tree, or in the program's module folder of an installation. Never
 // through the library search path: an environment variable cannot put another library in
@@ -9,6 +11,10 @@
 void *open_program_module(const char *file_name);
 // A symbol of a module open_program_module gave; null when it has none.
 void *program_module_symbol(void *module, const char *name);
+
+// A helper program of our own (name without extension), found where the modules are: its path,
+// or empty when it is not there.
+QString program_helper_path(const char *name);
 
 // The table a module's entry function (a C function without arguments) gives, when the table's
 // first member, its version, is the one this program was built with; null otherwise.

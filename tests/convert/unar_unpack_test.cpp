@@ -1,6 +1,6 @@
-// RAR archives libarchive cannot finish are unpacked by unar; what unar writes is kept to the
-// rules our own unpacking keeps (no links, no special files, private), within the budget, the
-// stop request and the time bound.
+// RAR archives libarchive cannot finish are unpacked by our RAR helper program, then by unar;
+// what they write is kept to the rules our own unpacking keeps (no links, no special files,
+// private, nothing outside), within the budget, the stop request and the time bound.
 #include "convert/unar_unpack.h"
 #include "convert/unpack_budget.h"
 #include "support/test_support.h"
@@ -51,7 +51,7 @@ QString container(const char *name) { return fixture(QStringLiteral("containers/
 
 TEST(UnarUnpack, SolidRar4IsUnpackedWhole) {
   QTemporaryDir scratch;
-  const UnarOutcome outcome = unpack_with_unar(container("rar4-solid.rar"), scratch.path(), 60000, nullptr, nullptr);
+  const HelperUnpackOutcome outcome = unpack_with_unar(container("rar4-solid.rar"), scratch.path(), 60000, nullptr, nullptr);
   EXPECT_TRUE(outcome.ran);
   EXPECT_TRUE(outcome.complete);
   const Tree unpacked = tree_of(scratch.path());
@@ -63,12 +63,50 @@ TEST(UnarUnpack, SolidRar4IsUnpackedWhole) {
   }
 }
 
+TEST(RarHelper, SolidRar4IsUnpackedWholeAndNamesStayInside) {
+  QTemporaryDir scratch;
+  const QString solid = scratch.filePath("solid");
+  const HelperUnpackOutcome outcome = unpack_with_rar_helper(container("rar4-solid.rar"), solid, 60000, nullptr, nullptr);
+  EXPECT_TRUE(outcome.ran);
+  EXPECT_TRUE(outcome.complete);
+  const Tree unpacked = tree_of(solid);
+  ASSERT_EQ(unpacked.size(), 2u);
+  for (const char *name : {"stest1.txt", "stest2.txt"}) {
+    ASSERT_TRUE(unpacked.count(name)) << name;
+    EXPECT_EQ(unpacked.at(name).substr(0, 10), "file 600: ") << name;
+    EXPECT_EQ(QFileInfo(solid + "/" + name).size(), 2048) << name;
+  }
+
+  // Names that climb out or start at the root are written inside, as our own unpacking writes them.
+  QFile::remove("/tmp/corvane-fixture-rar-absolute.txt");
+  const QString climbing = scratch.filePath("climbing");
+  EXPECT_TRUE(unpack_with_rar_helper(fixture("archives/rar_entry_climbs_out.rar"), climbing, 60000, nullptr, nullptr)
+                  .complete);
+  EXPECT_EQ(tree_of(climbing), (Tree{{"climbed_from_rar.txt", "file 600: climbed out\n"},
+                                     {"tmp", "dir 700"},
+                                     {"tmp/corvane-fixture-rar-absolute.txt", "file 600: absolute\n"},
+                                     {"kept.txt", "file 600: kept\n"}}));
+  EXPECT_FALSE(QFileInfo::exists("/tmp/corvane-fixture-rar-absolute.txt"));
+  EXPECT_EQ(QDir(scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"climbing", "solid"}));
+
+  // Cut short, or no RAR at all: not complete, and what could be read is there.
+  const QByteArray whole = read_file(container("rar4-solid.rar"));
+  write_file(scratch.filePath("cut.rar"), whole.left(whole.size() * 4 / 5));
+  EXPECT_FALSE(unpack_with_rar_helper(scratch.filePath("cut.rar"), scratch.filePath("cut"), 60000, nullptr, nullptr)
+                   .complete);
+  write_file(scratch.filePath("plain.rar"), "not an archive\n");
+  const HelperUnpackOutcome foreign =
+      unpack_with_rar_helper(scratch.filePath("plain.rar"), scratch.filePath("foreign"), 60000, nullptr, nullptr);
+  EXPECT_TRUE(foreign.ran);
+  EXPECT_FALSE(foreign.complete);
+}
+
 TEST(UnarUnpack, LinksAndSpecialFilesAreRemovedAndNothingLandsOutside) {
   QTemporaryDir scratch;
   const QString folder = scratch.filePath("out");
   ASSERT_TRUE(QDir().mkdir(folder));
   QFile::remove("/tmp/corvane-fixture-unar-through-link.txt");
-  const UnarOutcome outcome = unpack_with_unar(container("tar_links_and_specials.tar"), folder, 60000, nullptr, nullptr);
+  const HelperUnpackOutcome outcome = unpack_with_unar(container("tar_links_and_specials.tar"), folder, 60000, nullptr, nullptr);
   EXPECT_TRUE(outcome.ran);
   EXPECT_FALSE(outcome.complete);  // the file through the link was refused
   EXPECT_EQ(tree_of(folder), (Tree{{"ok.txt", "file 600: ordinary: ok.file@fjordline.org\n"},
@@ -94,7 +132,7 @@ TEST(UnarUnpack, BudgetStopAndTimeEndIt) {
   UnpackBudget budget(1 << 20);
   const QString cut = scratch.filePath("cut");
   ASSERT_TRUE(QDir().mkdir(cut));
-  const UnarOutcome outcome = unpack_with_unar(zeros, cut, 60000, nullptr, &budget);
+  const HelperUnpackOutcome outcome = unpack_with_unar(zeros, cut, 60000, nullptr, &budget);
   EXPECT_TRUE(outcome.cut);
   EXPECT_FALSE(outcome.complete);
   EXPECT_TRUE(budget.exhausted());

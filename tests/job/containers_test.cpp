@@ -81,12 +81,19 @@ TEST(Containers, EveryKindGivesTheAddressesOfItsDocumentsLooseOnDisk) {
 TEST(Containers, SolidRarIsReadToItsEnd) {
   Scratch scratch;
   reset_work_folder();
-  QStringList status;
-  read_file_for_addresses(container("rar4-solid.rar"), &status);
-  EXPECT_TRUE(any_line_has(status, "rar4-solid.rar!/stest1.txt")) << status.join('\n').toStdString();
-  EXPECT_TRUE(any_line_has(status, "rar4-solid.rar!/stest2.txt")) << status.join('\n').toStdString();
-  EXPECT_FALSE(any_line_has(status, "was read only in part")) << status.join('\n').toStdString();
-  EXPECT_EQ(scratch.temp_entries().size(), 1) << scratch.temp_entries().join(' ').toStdString();
+  // With unar and without it: our RAR helper reads it whole on its own.
+  const QByteArray path = qgetenv("PATH");
+  for (const QByteArray &search : {path, QByteArray("/nonexistent")}) {
+    qputenv("PATH", search);
+    QStringList status;
+    read_file_for_addresses(container("rar4-solid.rar"), &status);
+    qputenv("PATH", path);
+    const std::string shown = search.toStdString() + "\n" + status.join('\n').toStdString();
+    EXPECT_TRUE(any_line_has(status, "rar4-solid.rar!/stest1.txt")) << shown;
+    EXPECT_TRUE(any_line_has(status, "rar4-solid.rar!/stest2.txt")) << shown;
+    EXPECT_FALSE(any_line_has(status, "was read only in part")) << shown;
+    EXPECT_EQ(scratch.temp_entries().size(), 1) << scratch.temp_entries().join(' ').toStdString();
+  }
 }
 
 TEST(Containers, WhatCannotBeReadToItsEndIsReportedAndTheRestRead) {

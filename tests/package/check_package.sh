@@ -28,6 +28,7 @@ trap 'rm -rf "$tmp"' EXIT
 expected=(
   /usr/bin/corvane
   /usr/bin/corvane-extract
+  /usr/lib/corvane/corvane-unrar
   /usr/lib/corvane/libcorvane_archive.so
   /usr/lib/corvane/libcorvane_pdf.so
   /usr/share/applications/$app_id.desktop
@@ -45,7 +46,7 @@ diff -u "$tmp/expected" "$tmp/files" || fail "the package's files differ from th
 
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
-for dep in catdoc unar libqt6core6 libqt6gui6 libqt6widgets6 libarchive13 libpcre2-8-0 libpoppler-cpp zlib1g libc6; do
+for dep in catdoc unar libqt6core6 libqt6gui6 libqt6widgets6 libarchive13 libunarr1 libpcre2-8-0 libpoppler-cpp zlib1g libc6; do
   [[ ", $depends," == *", $dep"* ]] || fail "Depends lacks $dep"
 done
 for field in Maintainer Section Description Homepage; do
@@ -79,6 +80,10 @@ printf 'Write to ann.lee@mailbox.org or ask bob.smith@posteo.de.\n' >"$tmp/lette
 "$root/usr/bin/corvane-extract" -q -o "$tmp/pdf.txt" "$build/fixtures/job/kinds/report.pdf" ||
   fail "packaged corvane-extract could not read a PDF"
 tr -d '\r' <"$tmp/pdf.txt" | grep -qx 'gina.rowe@harbourview.org' || fail "packaged corvane-extract found in the PDF: $(cat -A "$tmp/pdf.txt")"
+# A solid RAR 4 is read whole by the RAR helper in the package's module folder, unar or not.
+PATH=/nonexistent "$root/usr/bin/corvane-extract" -o "$tmp/rar.txt" "$build/fixtures/containers/rar4-solid.rar" \
+  2>"$tmp/rar.log" || fail "packaged corvane-extract could not read a solid RAR"
+grep -q 'read only in part' "$tmp/rar.log" && fail "packaged corvane-extract read the solid RAR in part: $(cat "$tmp/rar.log")"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures package checks failed" >&2

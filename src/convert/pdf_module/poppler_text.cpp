@@ -3,6 +3,11 @@
 #include <poppler-global.h>
 #include <poppler-page.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,11 +16,40 @@
 
 namespace {
 
+// Poppler reads a file through a 256-byte buffer, one system call each: tens of thousands for a
+// few megabytes. A file up to this size is read into memory whole and parsed from there.
+constexpr off_t kLargestPdfReadWhole = off_t{64} << 20;
+
+// The whole file when it is a regular file of at most kLargestPdfReadWhole bytes; false otherwise
+// (and for a read that fails or finds the file changed).
+bool read_whole_file(const char *path, poppler::byte_array &bytes) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool whole = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kLargestPdfReadWhole;
+  if (whole) {
+    bytes.resize(static_cast<size_t>(info.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    whole = got == bytes.size();
+  }
+  close(fd);
+  return whole;
+}
+
 void *open_document(const char *path) {
   // Poppler's own warnings about damaged files are not for the user.
   static std::once_flag once;
   std::call_once(once, [] { poppler::set_debug_error_function([](const std::string &, void *) {}, nullptr); });
   try {
+    poppler::byte_array bytes;
+    // The document takes the bytes over and keeps them as long as it lives.
+    if (read_whole_file(path, bytes)) return poppler::document::load_from_data(&bytes);
     return poppler::document::load_from_file(path);
   } catch (...) {
     return nullptr;

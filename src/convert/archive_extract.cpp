@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,11 +91,11 @@ std::string entry_name(archive_entry *entry) {
 
 using Copy = EntryCopy;
 
-// Copies the current entry's data into fd, every byte taken from the budget first.
+// Hands the current entry's data to out, every byte taken from the budget first.
 // Blocks are read as libarchive hands them out, so none is lost when a warning (such as
 // a checksum mismatch) ends the entry. An encrypted entry whose checksum fails was opened
 // with a password that passed the short check by chance: its bytes are noise.
-Copy copy_entry_data(archive *reader, archive_entry *entry, int fd, const ExtractBounds &bounds) {
+Copy copy_entry_data(archive *reader, archive_entry *entry, ArchiveEntries::Data &out, const ExtractBounds &bounds) {
   int64_t position = 0;
   for (;;) {
     if (bounds.ended()) return Copy::cut;
@@ -106,8 +107,8 @@ Copy copy_entry_data(archive *reader, archive_entry *entry, int fd, const Extrac
     if (status == ARCHIVE_FATAL) return Copy::broken;
     if (status < ARCHIVE_WARN) return Copy::entry_failed;
     if (offset < position) return Copy::entry_failed;
-    if (!write_entry_bytes(fd, nullptr, offset - position, bounds) ||
-        !write_entry_bytes(fd, static_cast<const char *>(block), static_cast<int64_t>(size), bounds))
+    if (!out.put(nullptr, offset - position, bounds) ||
+        !out.put(static_cast<const char *>(block), static_cast<int64_t>(size), bounds))
       return Copy::cut;
     position = offset + static_cast<int64_t>(size);
     if (status == ARCHIVE_WARN)
@@ -150,8 +151,8 @@ class LibArchiveEntries : public ArchiveEntries {
     out.is_plain_file = is_plain_file(entry_);
     return next;
   }
-  EntryCopy copy_data(int fd, const ExtractBounds &bounds) override {
-    return copy_entry_data(reader_, entry_, fd, bounds);
+  EntryCopy copy_data(Data &out, const ExtractBounds &bounds) override {
+    return copy_entry_data(reader_, entry_, out, bounds);
   }
 
  private:
@@ -159,6 +160,74 @@ class LibArchiveEntries : public ArchiveEntries {
   archive_entry *entry_ = nullptr;
   int failures_in_a_row_ = 0;
 };
+
+// Data written into a file as it comes.
+class FileData : public ArchiveEntries::Data {
+ public:
+  explicit FileData(int fd) : fd_(fd) {}
+  bool put(const char *data, int64_t count, const ExtractBounds &bounds) override {
+    return write_entry_bytes(fd_, data, count, bounds);
+  }
+
+ private:
+  int fd_;
+};
+
+// Data held in memory while it fits MembersInMemory::kLargestEntry; past that, what was held and
+// everything after it go into the file open_file makes. Charged to the budget as if written.
+class HeldData : public ArchiveEntries::Data {
+ public:
+  explicit HeldData(std::function<Descriptor()> open_file) : open_file_(std::move(open_file)) {}
+  bool put(const char *data, int64_t count, const ExtractBounds &bounds) override {
+    if (!file_.valid() && static_cast<int64_t>(bytes_.size()) + count <= MembersInMemory::kLargestEntry) {
+      while (count > 0) {
+        const size_t piece = static_cast<size_t>(std::min<int64_t>(count, kBlockSize));
+        if (bounds.ended() || !bounds.take(static_cast<int64_t>(piece))) return false;
+        if (data) {
+          bytes_.append(data, piece);
+          data += piece;
+        } else {
+          bytes_.append(piece, '\0');
+        }
+        count -= static_cast<int64_t>(piece);
+      }
+      return true;
+    }
+    if (!file_.valid()) {
+      file_ = open_file_();
+      open_failed_ = !file_.valid();
+      if (open_failed_ || !write_all_fd(file_.get(), bytes_.data(), bytes_.size())) return false;
+      std::string().swap(bytes_);
+    }
+    return write_entry_bytes(file_.get(), data, count, bounds);
+  }
+  bool in_file() const { return file_.valid() || open_failed_; }
+  bool open_failed() const { return open_failed_; }
+  void close_file() { file_.reset(); }
+  const std::string &bytes() const { return bytes_; }
+
+ private:
+  std::function<Descriptor()> open_file_;
+  Descriptor file_;
+  bool open_failed_ = false;
+  std::string bytes_;
+};
+
+// The file for an entry below folder_fd, its folders made as needed, whatever stood under its
+// name removed first; invalid when it cannot be made. *cut: the budget or the bounds refused.
+Descriptor create_entry_file(int folder_fd, const std::vector<std::string> &parts, const ExtractBounds &bounds,
+                             Descriptor &parent, bool *cut) {
+  *cut = false;
+  parent = open_parent_folder(folder_fd, parts, bounds);
+  if (!parent.valid()) {
+    *cut = bounds.ended() || (bounds.budget && bounds.budget->exhausted());
+    return Descriptor();
+  }
+  const std::string &name = parts.back();
+  // Replaced, not written through: whatever was there goes first.
+  unlinkat(parent.get(), name.c_str(), 0);
+  return Descriptor(openat(parent.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+}
 
 }  // namespace
 
@@ -207,26 +276,56 @@ ExtractEnd extract_entries(ArchiveEntries &entries, int folder_fd, const QString
     if (parts.empty() || !fits_path_limit(folder_path, parts)) continue;
     if (!entry.is_folder && !entry.is_plain_file) continue;  // links, devices, fifos
 
-    Descriptor parent = open_parent_folder(folder_fd, parts, bounds);
-    if (!parent.valid()) {
-      if (bounds.ended() || (bounds.budget && bounds.budget->exhausted())) return ExtractEnd::cut;
-      continue;
-    }
-    const std::string &name = parts.back();
     if (entry.is_folder) {
-      open_subfolder(parent.get(), name, bounds);
+      const Descriptor parent = open_parent_folder(folder_fd, parts, bounds);
+      if (!parent.valid()) {
+        if (bounds.ended() || (bounds.budget && bounds.budget->exhausted())) return ExtractEnd::cut;
+        continue;
+      }
+      open_subfolder(parent.get(), parts.back(), bounds);
       continue;
     }
     // Even an empty file takes room: an archive of countless empty entries must meet the budget too.
     if (!bounds.take(kEntryDiskCost)) return ExtractEnd::cut;
-    // Replaced, not written through: whatever was there goes first.
-    unlinkat(parent.get(), name.c_str(), 0);
-    Descriptor file(openat(parent.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!file.valid()) continue;
-    const Copy copied = entries.copy_data(file.get(), bounds);
-    file.reset();
+    const bool in_memory = bounds.memory && bounds.memory->wants(parts);
+    Descriptor parent;
+    bool refused = false;
+    Descriptor file;
+    Copy copied = Copy::complete;
+    if (in_memory) {
+      HeldData held([&] { return create_entry_file(folder_fd, parts, bounds, parent, &refused); });
+      copied = entries.copy_data(held, bounds);
+      if (held.open_failed()) {
+        if (refused) return ExtractEnd::cut;
+        continue;
+      }
+      if (!held.in_file()) {
+        // Read from memory, unless its first bytes say otherwise: then written after all.
+        const bool whole_or_cut = copied == Copy::complete || copied == Copy::cut;
+        if (whole_or_cut && !bounds.memory->read(parts, held.bytes().data(), held.bytes().size())) {
+          file = create_entry_file(folder_fd, parts, bounds, parent, &refused);
+          if (file.valid()) write_all_fd(file.get(), held.bytes().data(), held.bytes().size());
+          file.reset();
+          if (refused) return ExtractEnd::cut;
+        }
+        if (copied == Copy::cut) return ExtractEnd::cut;
+        if (copied == Copy::broken) return ExtractEnd::damaged;
+        damaged = damaged || copied == Copy::entry_failed;
+        continue;
+      }
+      held.close_file();
+    } else {
+      file = create_entry_file(folder_fd, parts, bounds, parent, &refused);
+      if (!file.valid()) {
+        if (refused) return ExtractEnd::cut;
+        continue;
+      }
+      FileData data(file.get());
+      copied = entries.copy_data(data, bounds);
+      file.reset();
+    }
     // A cut file keeps what was written; a failed one leaves nothing behind.
-    if (copied == Copy::entry_failed || copied == Copy::broken) unlinkat(parent.get(), name.c_str(), 0);
+    if (copied == Copy::entry_failed || copied == Copy::broken) unlinkat(parent.get(), parts.back().c_str(), 0);
     if (copied == Copy::cut) return ExtractEnd::cut;
     if (copied == Copy::broken) return ExtractEnd::damaged;
     damaged = damaged || copied == Copy::entry_failed;
@@ -251,7 +350,8 @@ ExtractEnd write_entry_contents(archive *reader, int fd, const ExtractBounds &bo
     if (next == Next::broken) return ExtractEnd::damaged;
     if (next == Next::skip) damaged = true;
     if (next == Next::skip || !is_plain_file(entry)) continue;
-    const Copy copied = copy_entry_data(reader, entry, fd, bounds);
+    FileData data(fd);
+    const Copy copied = copy_entry_data(reader, entry, data, bounds);
     if (copied == Copy::cut) return ExtractEnd::cut;
     if (copied == Copy::broken) return ExtractEnd::damaged;
     damaged = damaged || copied == Copy::entry_failed;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTime>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -249,6 +250,42 @@ void dispatch_member(const QString &path, const QString &name, const Item &conta
   process_file(member, job);
 }
 
+namespace {
+
+// The "Processing file" line of an item whose size is known.
+void say_processing(const Item &item, const JobContext &job) {
+  if (job.file_lines)
+    job.say(QStringLiteral("Processing file: %1  (%2)").arg(elide_path(shown_path(item, job)), size_text(item.size)));
+}
+
+}  // namespace
+
+bool member_kind_read_as_text(const QString &name) {
+  const KindRows rows = rows_for_kind(reader_table(), file_suffix(name));
+  return rows.taking == 0 && rows.told_by_content;
+}
+
+bool process_member_bytes(const QString &path, const QString &name, const char *bytes, size_t size,
+                          const Item &container, JobContext &job) {
+  const auto *head = reinterpret_cast<const unsigned char *>(bytes);
+  for (const ReaderRow &row : reader_table())
+    if (row.matches_content && !row.extensions.empty() && row.matches_content(head, std::min(size, kContentHeadSize)))
+      return false;
+  if (job.stopping()) return true;
+  Item member;
+  member.path = QDir::toNativeSeparators(path);
+  member.logical_path = container.logical_path + QStringLiteral("!/") + name;
+  member.depth = container.depth + 1;
+  member.inside_archive = true;
+  member.addresses = container.addresses;
+  member.size = static_cast<int64_t>(size);
+  say_processing(member, job);
+  if (member.size < smallest_scanned_size) return true;
+  if (job.begin_item) job.begin_item(member);
+  extract_emails_from_file_bytes(member.path.toUtf8().constData(), bytes, size, job.add, member.addresses, job.stop);
+  return true;
+}
+
 void process_file(Item &item, JobContext &job) {
   item.path = QDir::toNativeSeparators(item.path);
   if (item.logical_path.isEmpty()) item.logical_path = item.path;
@@ -264,8 +301,7 @@ void process_file(Item &item, JobContext &job) {
   }
   item.size = size;
   if (!item.inside_archive && job.count_file) job.count_file();
-  if (job.file_lines)
-    job.say(QStringLiteral("Processing file: %1  (%2)").arg(elide_path(shown_path(item, job)), size_text(item.size)));
+  say_processing(item, job);
   if (item.size < smallest_scanned_size) {
     file_head.read_from.clear();
     file_head.whole_file.clear();

@@ -11,6 +11,18 @@
 // handed to the engine (a converted file's output), or the archive itself.
 void process_file(Item &item, JobContext &job);
 
+// True when a member of this name would go straight to the engine as text: no row takes its
+// kind by name and the engine has no way of its own for it (its first bytes may still say
+// otherwise; process_member_bytes looks).
+bool member_kind_read_as_text(const QString &name);
+
+// Reads a member of container held in memory (path: where it would have been unpacked; name:
+// its name within the container) as process_file reads such a file: the same status line, the
+// same addresses. False, with nothing said or read, when its first bytes name a reader of its
+// own: it must be a file then.
+bool process_member_bytes(const QString &path, const QString &name, const char *bytes, size_t size,
+                          const Item &container, JobContext &job);
+
 // How status lines name the item: by its logical path when the job asks for that, and always
 // for a file on disk (which may be read through a link of ours where its name is not valid
 // UTF-8); else by where its bytes are.

@@ -92,6 +92,9 @@ UnpackEnd unpack_rar(const QString &source, const QString &folder, const Extract
   // for; each helper that runs after it gets the same time again.
   ExtractBounds bounds = job_bounds;
   bounds.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kUnpackWaitMs);
+  // What libarchive reads may be read again by the helpers below: every entry is written, so each
+  // member is read once, from the most complete copy.
+  bounds.memory = nullptr;
   const UnpackEnd end = unpack_archive(source, ArchiveKind::rar, folder, bounds);
   if (end != UnpackEnd::damaged) return end;
   // libarchive could not read it to its end (it cannot decompress solid RAR 4): our RAR helper,

@@ -53,6 +53,10 @@ struct JobContext {
   // Walks a folder a container was unpacked into, dispatching each file in it as a member of
   // container (logical path container!/relative name, depth + 1, inside_archive true).
   std::function<void(const QString &folder, const Item &container)> walk_members;
+  // True when that walk hands every file directly in folder to the dispatch as it is (no mail
+  // store there, not a folder the walk leaves out): such members may be read from memory
+  // instead of being unpacked. Unset: every member is unpacked and walked.
+  std::function<bool(const QString &folder)> walks_folder_plainly;
   // Called for every item before it is read; may give it an address sink context of its own.
   std::function<void(Item &item)> begin_item;
   // Counts a file for the summary (files chosen directly or found in a chosen folder).

@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "convert/extraction_folders.h"
 #include "convert/file_dispatch.h"
 
@@ -28,6 +31,55 @@ void report_read_in_part(const JobContext &job, const Item &item) {
   job.say(QStringLiteral("%1 was read only in part").arg(elide_path(shown_path(item, job))));
 }
 
+namespace {
+
+// The members the walk of the extraction folder would hand to the engine as they are, read from
+// memory instead: not hidden, in no Maildir, no numbered MH message, no reader of their own by
+// name, in folders the walk reads plainly.
+class ContainerMembersInMemory : public MembersInMemory {
+ public:
+  ContainerMembersInMemory(const QString &folder, const Item &container, JobContext &job)
+      : folder_(folder), container_(container), job_(job) {}
+
+  bool wants(const std::vector<std::string> &parts) override {
+    QString folder = folder_;
+    if (!plain_folder(folder)) return false;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      const QString part = QString::fromStdString(parts[i]);
+      if (part.startsWith(QLatin1Char('.'))) return false;
+      if (i + 1 == parts.size()) {
+        const bool digits_only = std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit(); });
+        return !digits_only && member_kind_read_as_text(part);
+      }
+      if (part == QLatin1String("cur") || part == QLatin1String("new")) return false;
+      folder += QLatin1Char('/') + part;
+      if (!plain_folder(folder)) return false;
+    }
+    return false;
+  }
+
+  bool read(const std::vector<std::string> &parts, const char *bytes, size_t size) override {
+    QString name;
+    for (const std::string &part : parts) name += (name.isEmpty() ? QString() : QStringLiteral("/")) + QString::fromStdString(part);
+    return process_member_bytes(folder_ + QLatin1Char('/') + name, name, bytes, size, container_, job_);
+  }
+
+ private:
+  // Asked for the same few folders again and again: each answer is kept for the container.
+  bool plain_folder(const QString &folder) {
+    const auto known = answers_.find(folder);
+    if (known != answers_.end()) return known->second;
+    return answers_[folder] = job_.walks_folder_plainly(folder);
+  }
+
+  const QString &folder_;
+  const Item &container_;
+  JobContext &job_;
+  std::unordered_map<QString, bool> answers_;
+};
+
+}  // namespace
+
 UnpackEnd unpack_and_walk(Item &item, JobContext &job, folder_unpacker unpack, bool rar_counter) {
   if (item.depth >= job.max_depth) {
     job.say(QStringLiteral("Archive nesting deeper than %1 levels, not unpacked: %2")
@@ -37,7 +89,10 @@ UnpackEnd unpack_and_walk(Item &item, JobContext &job, folder_unpacker unpack, b
   }
   const QString folder = make_extraction_folder(rar_counter);
   if (folder.isEmpty()) return UnpackEnd::cut;
-  const UnpackEnd end = unpack(item.path, folder, job_bounds(job));
+  ExtractBounds bounds = job_bounds(job);
+  ContainerMembersInMemory in_memory(folder, item, job);
+  if (job.walks_folder_plainly) bounds.memory = &in_memory;
+  const UnpackEnd end = unpack(item.path, folder, bounds);
   report_budget_cut(job, item.path);
   if (end == UnpackEnd::damaged) report_read_in_part(job, item);
   if (end != UnpackEnd::not_this_kind && job.walk_members) job.walk_members(folder, item);

@@ -108,6 +108,7 @@ std::vector<std::unique_ptr<JobContext>> worker_contexts(const JobContext &share
     job->walk_members = [self](const QString &folder, const Item &container) {
       walk_container_folder(folder, container, *self);
     };
+    job->walks_folder_plainly = walks_folder_plainly;
     contexts.push_back(std::move(job));
   }
   return contexts;

@@ -292,3 +292,10 @@ void walk_container_folder(const QString &folder, const Item &container, JobCont
   QString path = folder;
   walkFolder(path, origin, job);
 }
+
+bool walks_folder_plainly(const QString &folder) {
+  if (is_excluded_folder(folder)) return false;
+  const StoreKinds kinds = store_kinds_of(folder);
+  return !(kinds.apple_mail || kinds.outlook2011 || kinds.outlook15 || kinds.windows8_mail ||
+           kinds.windows_live_mail || kinds.windows_mail || kinds.thunderbird || kinds.evolution);
+}

@@ -61,6 +61,9 @@ void walkFolder(QString &folder, void *addresses, JobContext &job);
 Item chosen_folder_origin(const QString &folder, void *addresses);
 // Walks the folder a container was unpacked into: every file is a member of container.
 void walk_container_folder(const QString &folder, const Item &container, JobContext &job);
+// True when a walk hands every file directly in folder to the dispatch as it is: the folder is
+// no mail store (whose files go by a filter or a kind of their own) and not one walks leave out.
+bool walks_folder_plainly(const QString &folder);
 
 // Mail-client stores recognised by a folder's own path; several may hold at once.
 struct StoreKinds {

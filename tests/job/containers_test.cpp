@@ -12,6 +12,8 @@
 #include <archive_entry.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "convert/file_dispatch.h"
 #include "job/address_set.h"
@@ -178,6 +180,72 @@ TEST(Containers, ZipNamesInCodePage437AreAllRead) {
             (QSet<QString>{"jorg.cv@fjordline.org", "ulla.note@fjordline.org", "ada.plain@fjordline.org"}));
   EXPECT_TRUE(any_line_has(status, QString::fromUtf8("!/résumé.txt"))) << status.join('\n').toStdString();
   EXPECT_TRUE(any_line_has(status, QString::fromUtf8("!/Ärgerös.txt"))) << status.join('\n').toStdString();
+}
+
+// Writes a ZIP archive of these members (name, content) in this order.
+bool write_zip(const QString &path, const std::vector<std::pair<QString, QByteArray>> &members) {
+  archive *a = archive_write_new();
+  archive_write_set_format_zip(a);
+  bool ok = archive_write_open_filename(a, QFile::encodeName(path).constData()) == ARCHIVE_OK;
+  for (const auto &[name, content] : members) {
+    archive_entry *entry = archive_entry_new();
+    archive_entry_set_pathname(entry, name.toUtf8().constData());
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_perm(entry, 0644);
+    archive_entry_set_size(entry, content.size());
+    ok = ok && archive_write_header(a, entry) == ARCHIVE_OK &&
+         archive_write_data(a, content.constData(), size_t(content.size())) == content.size();
+    archive_entry_free(entry);
+  }
+  ok = archive_write_close(a) == ARCHIVE_OK && ok;
+  archive_write_free(a);
+  return ok;
+}
+
+TEST(Containers, MembersReadFromMemoryGiveWhatTheWalkOfTheirFilesGives) {
+  Scratch scratch;
+  reset_work_folder();
+  const QString inner = scratch.path("inner.zip");
+  ASSERT_TRUE(write_zip(inner, {{"in.txt", "inner.zipped@fjordline.org\n"}}));
+  const QByteArray big = QByteArray(5 << 20, 'x') + " big.tail@fjordline.org\n";
+  const QString outer = scratch.path("outer.docx");
+  ASSERT_TRUE(write_zip(outer, {{"word/document.xml", "<w:t>anna.xml@fjordline.org</w:t>"},
+                                {"notes/memo", "memo.plain@fjordline.org\n"},
+                                {".hidden.txt", "hidden.one@fjordline.org\n"},
+                                {"Library/Mail/V2/box/note.txt", "store.note@fjordline.org\n"},
+                                {"big.txt", big},
+                                {"word/inner.xml", test_support::read_file(inner)}}));
+
+  // What each way leaves for the walk: the members read from memory are never written.
+  auto read = [&](bool from_memory, QStringList *status, QStringList *walked) {
+    return read_file_for_addresses(outer, status, [&](JobContext &job) {
+      if (!from_memory) job.walks_folder_plainly = nullptr;
+      const auto walk = job.walk_members;
+      job.walk_members = [walk, walked](const QString &folder, const Item &container) {
+        if (container.logical_path.endsWith(QLatin1String("outer.docx"))) {
+          QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+          while (it.hasNext()) walked->append(QDir(folder).relativeFilePath(it.next()));
+          walked->sort();
+        }
+        walk(folder, container);
+      };
+    });
+  };
+  QStringList status_files, walked_files, status_memory, walked_memory;
+  const QSet<QString> from_files = read(false, &status_files, &walked_files);
+  const QSet<QString> from_memory = read(true, &status_memory, &walked_memory);
+  EXPECT_EQ(from_files, (QSet<QString>{"anna.xml@fjordline.org", "memo.plain@fjordline.org", "big.tail@fjordline.org",
+                                       "inner.zipped@fjordline.org"}));
+  EXPECT_EQ(from_memory, from_files);
+  status_files.sort();
+  status_memory.sort();
+  EXPECT_EQ(status_memory, status_files);
+  EXPECT_EQ(walked_files, (QStringList{".hidden.txt", "Library/Mail/V2/box/note.txt", "big.txt", "notes/memo",
+                                       "word/document.xml", "word/inner.xml"}));
+  // Hidden and mail-store members go by the walk's rules, the large one and the archive under a
+  // text name by their readers'.
+  EXPECT_EQ(walked_memory, (QStringList{".hidden.txt", "Library/Mail/V2/box/note.txt", "big.txt", "word/inner.xml"}));
+  EXPECT_EQ(scratch.temp_entries().size(), 1) << scratch.temp_entries().join(' ').toStdString();
 }
 
 // --- bombs, made here from a stream of zeros --------------------------------------------------

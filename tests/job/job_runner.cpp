@@ -86,6 +86,7 @@ DirectJob::DirectJob() {
   job.walk_members = [this](const QString &folder, const Item &container) {
     walk_container_folder(folder, container, job);
   };
+  job.walks_folder_plainly = walks_folder_plainly;
 }
 
 }  // namespace job_test

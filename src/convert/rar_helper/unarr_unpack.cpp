@@ -34,7 +34,7 @@ class UnarrEntries : public ArchiveEntries {
     return Next::entry;
   }
 
-  EntryCopy copy_data(int fd, const ExtractBounds &bounds) override {
+  EntryCopy copy_data(Data &out, const ExtractBounds &bounds) override {
     constexpr size_t kPiece = 65536;
     char buffer[kPiece];
     // The size comes from the header; the budget bounds what a hostile one makes us write.
@@ -42,7 +42,7 @@ class UnarrEntries : public ArchiveEntries {
       if (bounds.ended()) return EntryCopy::cut;
       const size_t piece = std::min(left, kPiece);
       if (!ar_entry_uncompress(archive_, buffer, piece)) return EntryCopy::entry_failed;
-      if (!write_entry_bytes(fd, buffer, static_cast<int64_t>(piece), bounds)) return EntryCopy::cut;
+      if (!out.put(buffer, static_cast<int64_t>(piece), bounds)) return EntryCopy::cut;
       left -= piece;
     }
     return EntryCopy::complete;

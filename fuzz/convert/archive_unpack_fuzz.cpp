@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "convert/archive_entry_names.h"
 #include "convert/archive_extract.h"
@@ -64,6 +65,23 @@ int check_entry(const char *path, const struct stat *info, int kind, struct FTW 
   return 0;
 }
 
+// Takes about half the entries in memory (by the length of their name) and hands about a third
+// of those back to be written after all, so every way through the entry writer is taken; what
+// it is handed must be bounded and its name kept inside like a written one.
+class FuzzMembersInMemory : public MembersInMemory {
+ public:
+  bool wants(const std::vector<std::string> &parts) override { return parts.back().size() % 2 == 0; }
+  bool read(const std::vector<std::string> &parts, const char *, size_t size) override {
+    if (size > static_cast<size_t>(kLargestEntry)) fuzz_support::fail("a member held in memory outgrew its bound");
+    for (const std::string &part : parts)
+      if (part.empty() || part == "." || part == ".." || part.find('/') != std::string::npos)
+        fuzz_support::fail("a member held in memory has a name part that leads elsewhere", part.c_str());
+    if (size % 3 == 0) return false;
+    bytes_found += static_cast<int64_t>(size);
+    return true;
+  }
+};
+
 // The sandbox holds the input and the unpack folder, nothing else.
 void check_sandbox(const std::string &sandbox) {
   DIR *folder = opendir(sandbox.c_str());
@@ -95,12 +113,14 @@ CORVANE_FUZZ_TARGET(archive_unpack_fuzz) {
     const std::string folder = sandbox + "/unpacked";
     const QString folder_path = QString::fromStdString(folder);
     UnpackBudget budget(kBudget);
+    FuzzMembersInMemory in_memory;
     ExtractBounds bounds;
     bounds.budget = &budget;
+    bounds.memory = &in_memory;
     bounds.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     if (mkdir(folder.c_str(), 0700) != 0) fuzz_support::fail("cannot make the unpack folder");
-    unpack(QString::fromStdString(input), folder_path, bounds);
     bytes_found = 0;
+    unpack(QString::fromStdString(input), folder_path, bounds);
     nftw(folder.c_str(), check_entry, 16, FTW_PHYS);
     if (bytes_found > kBudget) fuzz_support::fail("more was unpacked than the budget allows");
     check_sandbox(sandbox);

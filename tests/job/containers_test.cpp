@@ -182,24 +182,78 @@ TEST(Containers, ZipNamesInCodePage437AreAllRead) {
   EXPECT_TRUE(any_line_has(status, QString::fromUtf8("!/Ärgerös.txt"))) << status.join('\n').toStdString();
 }
 
-// Writes a ZIP archive of these members (name, content) in this order.
-bool write_zip(const QString &path, const std::vector<std::pair<QString, QByteArray>> &members) {
+// --- archives made here: members read from memory, bombs from a stream of zeros ----------
+
+struct Writer {
+  const char *suffix;
+  int (*format)(archive *);
+  int (*filter)(archive *);
+};
+
+int no_filter(archive *) { return ARCHIVE_OK; }
+
+const Writer kWriters[] = {
+    {"tar", archive_write_set_format_pax_restricted, no_filter},
+    {"tar.gz", archive_write_set_format_pax_restricted, archive_write_add_filter_gzip},
+    {"tar.bz2", archive_write_set_format_pax_restricted, archive_write_add_filter_bzip2},
+    {"tar.xz", archive_write_set_format_pax_restricted, archive_write_add_filter_xz},
+    {"tar.zst", archive_write_set_format_pax_restricted, archive_write_add_filter_zstd},
+    {"tar.lz", archive_write_set_format_pax_restricted, archive_write_add_filter_lzip},
+    {"tar.lz4", archive_write_set_format_pax_restricted, archive_write_add_filter_lz4},
+    {"7z", archive_write_set_format_7zip, no_filter},
+    {"cpio", archive_write_set_format_cpio_newc, no_filter},
+    {"iso", archive_write_set_format_iso9660, no_filter},
+    {"zip", archive_write_set_format_zip, no_filter},
+};
+
+// One member of an archive to write: size bytes from produce (called with a buffer to fill, its
+// length and the offset, piece by piece).
+struct MemberSource {
+  QString name;
+  int64_t size;
+  std::function<void(char *, size_t, int64_t)> produce;
+};
+
+// Writes one archive at path holding these members, in this order.
+bool write_archive(const Writer &writer, const QString &path, const std::vector<MemberSource> &members) {
   archive *a = archive_write_new();
-  archive_write_set_format_zip(a);
+  writer.format(a);
+  writer.filter(a);
   bool ok = archive_write_open_filename(a, QFile::encodeName(path).constData()) == ARCHIVE_OK;
-  for (const auto &[name, content] : members) {
+  for (const MemberSource &member : members) {
     archive_entry *entry = archive_entry_new();
-    archive_entry_set_pathname(entry, name.toUtf8().constData());
+    archive_entry_set_pathname(entry, member.name.toUtf8().constData());
     archive_entry_set_filetype(entry, AE_IFREG);
     archive_entry_set_perm(entry, 0644);
-    archive_entry_set_size(entry, content.size());
-    ok = ok && archive_write_header(a, entry) == ARCHIVE_OK &&
-         archive_write_data(a, content.constData(), size_t(content.size())) == content.size();
+    archive_entry_set_size(entry, member.size);
+    ok = ok && archive_write_header(a, entry) == ARCHIVE_OK;
+    static char buffer[1 << 16];
+    for (int64_t done = 0; ok && done < member.size;) {
+      const size_t piece = static_cast<size_t>(std::min<int64_t>(member.size - done, sizeof buffer));
+      member.produce(buffer, piece, done);
+      ok = archive_write_data(a, buffer, piece) == static_cast<la_ssize_t>(piece);
+      done += static_cast<int64_t>(piece);
+    }
     archive_entry_free(entry);
   }
   ok = archive_write_close(a) == ARCHIVE_OK && ok;
   archive_write_free(a);
   return ok;
+}
+
+bool write_archive(const Writer &writer, const QString &path, const QString &member, int64_t size,
+                   const std::function<void(char *, size_t, int64_t)> &produce) {
+  return write_archive(writer, path, std::vector<MemberSource>{{member, size, produce}});
+}
+
+// A ZIP archive of these members (name, content), in this order.
+bool write_zip(const QString &path, const std::vector<std::pair<QString, QByteArray>> &members) {
+  std::vector<MemberSource> sources;
+  for (const auto &[name, content] : members)
+    sources.push_back({name, content.size(), [content](char *buffer, size_t length, int64_t offset) {
+                         std::copy_n(content.constData() + offset, length, buffer);
+                       }});
+  return write_archive(Writer{"zip", archive_write_set_format_zip, no_filter}, path, sources);
 }
 
 TEST(Containers, MembersReadFromMemoryGiveWhatTheWalkOfTheirFilesGives) {
@@ -246,57 +300,6 @@ TEST(Containers, MembersReadFromMemoryGiveWhatTheWalkOfTheirFilesGives) {
   // text name by their readers'.
   EXPECT_EQ(walked_memory, (QStringList{".hidden.txt", "Library/Mail/V2/box/note.txt", "big.txt", "word/inner.xml"}));
   EXPECT_EQ(scratch.temp_entries().size(), 1) << scratch.temp_entries().join(' ').toStdString();
-}
-
-// --- bombs, made here from a stream of zeros --------------------------------------------------
-
-struct Writer {
-  const char *suffix;
-  int (*format)(archive *);
-  int (*filter)(archive *);
-};
-
-int no_filter(archive *) { return ARCHIVE_OK; }
-
-const Writer kWriters[] = {
-    {"tar", archive_write_set_format_pax_restricted, no_filter},
-    {"tar.gz", archive_write_set_format_pax_restricted, archive_write_add_filter_gzip},
-    {"tar.bz2", archive_write_set_format_pax_restricted, archive_write_add_filter_bzip2},
-    {"tar.xz", archive_write_set_format_pax_restricted, archive_write_add_filter_xz},
-    {"tar.zst", archive_write_set_format_pax_restricted, archive_write_add_filter_zstd},
-    {"tar.lz", archive_write_set_format_pax_restricted, archive_write_add_filter_lzip},
-    {"tar.lz4", archive_write_set_format_pax_restricted, archive_write_add_filter_lz4},
-    {"7z", archive_write_set_format_7zip, no_filter},
-    {"cpio", archive_write_set_format_cpio_newc, no_filter},
-    {"iso", archive_write_set_format_iso9660, no_filter},
-    {"zip", archive_write_set_format_zip, no_filter},
-};
-
-// Writes one archive at path holding one member: size bytes from produce (called with a buffer
-// to fill and its length, piece by piece).
-bool write_archive(const Writer &writer, const QString &path, const QString &member, int64_t size,
-                   const std::function<void(char *, size_t, int64_t)> &produce) {
-  archive *a = archive_write_new();
-  writer.format(a);
-  writer.filter(a);
-  bool ok = archive_write_open_filename(a, QFile::encodeName(path).constData()) == ARCHIVE_OK;
-  archive_entry *entry = archive_entry_new();
-  archive_entry_set_pathname(entry, member.toUtf8().constData());
-  archive_entry_set_filetype(entry, AE_IFREG);
-  archive_entry_set_perm(entry, 0644);
-  archive_entry_set_size(entry, size);
-  ok = ok && archive_write_header(a, entry) == ARCHIVE_OK;
-  static char buffer[1 << 16];
-  for (int64_t done = 0; ok && done < size;) {
-    const size_t piece = static_cast<size_t>(std::min<int64_t>(size - done, sizeof buffer));
-    produce(buffer, piece, done);
-    ok = archive_write_data(a, buffer, piece) == static_cast<la_ssize_t>(piece);
-    done += static_cast<int64_t>(piece);
-  }
-  archive_entry_free(entry);
-  ok = archive_write_close(a) == ARCHIVE_OK && ok;
-  archive_write_free(a);
-  return ok;
 }
 
 TEST(Containers, HugeMembersOfZerosStopAtTheUnpackBudget) {

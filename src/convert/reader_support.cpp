@@ -91,7 +91,7 @@ UnpackEnd unpack_and_walk(Item &item, JobContext &job, folder_unpacker unpack, b
   if (folder.isEmpty()) return UnpackEnd::cut;
   ExtractBounds bounds = job_bounds(job);
   ContainerMembersInMemory in_memory(folder, item, job);
-  if (job.walks_folder_plainly) bounds.memory = &in_memory;
+  if (job.walks_folder_plainly && job.walk_members) bounds.memory = &in_memory;
   const UnpackEnd end = unpack(item.path, folder, bounds);
   report_budget_cut(job, item.path);
   if (end == UnpackEnd::damaged) report_read_in_part(job, item);

@@ -55,14 +55,31 @@ QString executable(const char *name) { return QStandardPaths::findExecutable(QSt
 // Absolute and clean: a path that cannot be read as an option.
 QString absolute(const QString &path) { return QDir::cleanPath(QDir().absoluteFilePath(path)); }
 
+// Our own programs built with AddressSanitizer cannot start under an address-space bound: its
+// shadow memory alone reserves terabytes. Such a build (the tests') runs them bounded in time and
+// file size only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kBuiltWithAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kBuiltWithAddressSanitizer = true;
+#else
+constexpr bool kBuiltWithAddressSanitizer = false;
+#endif
+#else
+constexpr bool kBuiltWithAddressSanitizer = false;
+#endif
+
 // Runs an unpacking program that writes into the folder into, under the bounds described for
-// unpack_with_unar, and cleans what it wrote.
+// unpack_with_unar (with an address-space bound of memory_bytes), and cleans what it wrote.
 HelperUnpackOutcome run_unpacking_program(const QStringList &command, const QString &into, int time_bound_ms,
-                                          const std::function<bool()> &stopping, UnpackBudget *budget) {
+                                          const std::function<bool()> &stopping, UnpackBudget *budget,
+                                          uint64_t memory_bytes = kHelperMemoryBound) {
   HelperUnpackOutcome outcome;
   // No single file may pass what the budget has left (a write past it fails); without a budget
   // nothing bounds the files.
   HelperBounds bounds;
+  bounds.memory_bytes = memory_bytes;
   bounds.output_bytes = budget ? static_cast<uint64_t>(std::max<int64_t>(budget->remaining(), 1)) : 0;
 
   int64_t charged = 0;
@@ -122,7 +139,8 @@ HelperUnpackOutcome unpack_with_rar_helper(const QString &source, const QString 
   const QString helper = program_helper_path(kRarHelperName);
   if (helper.isEmpty() || source.isEmpty() || folder.isEmpty()) return {};
   const QStringList command{helper, absolute(folder), absolute(source)};
-  return run_unpacking_program(command, absolute(folder), time_bound_ms, stopping, budget);
+  return run_unpacking_program(command, absolute(folder), time_bound_ms, stopping, budget,
+                               kBuiltWithAddressSanitizer ? 0 : kHelperMemoryBound);
 }
 
 void keep_only_private_plain_files(const QString &folder) {

@@ -55,19 +55,19 @@ QString executable(const char *name) { return QStandardPaths::findExecutable(QSt
 // Absolute and clean: a path that cannot be read as an option.
 QString absolute(const QString &path) { return QDir::cleanPath(QDir().absoluteFilePath(path)); }
 
-// Our own programs built with AddressSanitizer cannot start under an address-space bound: its
-// shadow memory alone reserves terabytes. Such a build (the tests') runs them bounded in time and
-// file size only.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kBuiltWithAddressSanitizer = true;
+// Our own programs built with AddressSanitizer or ThreadSanitizer cannot start under an
+// address-space bound: their shadow memory alone reserves terabytes. Such a build (the tests')
+// runs them bounded in time and file size only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kBuiltWithSanitizerShadow = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kBuiltWithAddressSanitizer = true;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kBuiltWithSanitizerShadow = true;
 #else
-constexpr bool kBuiltWithAddressSanitizer = false;
+constexpr bool kBuiltWithSanitizerShadow = false;
 #endif
 #else
-constexpr bool kBuiltWithAddressSanitizer = false;
+constexpr bool kBuiltWithSanitizerShadow = false;
 #endif
 
 // Runs an unpacking program that writes into the folder into, under the bounds described for
@@ -140,7 +140,7 @@ HelperUnpackOutcome unpack_with_rar_helper(const QString &source, const QString 
   if (helper.isEmpty() || source.isEmpty() || folder.isEmpty()) return {};
   const QStringList command{helper, absolute(folder), absolute(source)};
   return run_unpacking_program(command, absolute(folder), time_bound_ms, stopping, budget,
-                               kBuiltWithAddressSanitizer ? 0 : kHelperMemoryBound);
+                               kBuiltWithSanitizerShadow ? 0 : kHelperMemoryBound);
 }
 
 void keep_only_private_plain_files(const QString &folder) {

@@ -240,13 +240,23 @@ void dispatch_item(Item &item, JobContext &job) {
   read_as_text(item, job);
 }
 
-void dispatch_member(const QString &path, const QString &name, const Item &container, JobContext &job) {
+namespace {
+
+// A member or attachment of container known to it as name, its bytes at path.
+Item member_item(const QString &path, const QString &name, const Item &container) {
   Item member;
   member.path = path;
   member.logical_path = container.logical_path + QStringLiteral("!/") + name;
   member.depth = container.depth + 1;
   member.inside_archive = true;
   member.addresses = container.addresses;
+  return member;
+}
+
+}  // namespace
+
+void dispatch_member(const QString &path, const QString &name, const Item &container, JobContext &job) {
+  Item member = member_item(path, name, container);
   process_file(member, job);
 }
 
@@ -272,12 +282,7 @@ bool process_member_bytes(const QString &path, const QString &name, const char *
     if (row.matches_content && !row.extensions.empty() && row.matches_content(head, std::min(size, kContentHeadSize)))
       return false;
   if (job.stopping()) return true;
-  Item member;
-  member.path = QDir::toNativeSeparators(path);
-  member.logical_path = container.logical_path + QStringLiteral("!/") + name;
-  member.depth = container.depth + 1;
-  member.inside_archive = true;
-  member.addresses = container.addresses;
+  Item member = member_item(QDir::toNativeSeparators(path), name, container);
   member.size = static_cast<int64_t>(size);
   say_processing(member, job);
   if (member.size < smallest_scanned_size) return true;

@@ -13,3 +13,7 @@ pkg_check_modules(LIBPFF REQUIRED IMPORTED_TARGET libpff)
 pkg_check_modules(UNARR REQUIRED IMPORTED_TARGET libunarr)
 find_package(ZLIB REQUIRED)
 find_package(Threads REQUIRED)
+# io_uring, through which workers read rows of small files with one system call (Linux only).
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  pkg_check_modules(LIBURING REQUIRED IMPORTED_TARGET liburing)
+endif()

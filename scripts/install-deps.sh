@@ -10,6 +10,7 @@ packages=(
   libsnappy-dev
   libpff-dev libbfio-dev
   libunarr-dev
+  liburing-dev
   catdoc
   scdoc dpkg-dev desktop-file-utils appstream
   unar

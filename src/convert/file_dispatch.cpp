@@ -17,6 +17,7 @@
 #include "convert/reader_table.h"
 #include "convert/readers.h"
 #include "engine/file_entry.h"
+#include "platform/file_read_ahead.h"
 #include "util/file_io.h"
 #include "util/qt_files.h"
 #include "util/text_format.h"
@@ -79,11 +80,21 @@ bool kind_told_by_content(std::span<const ReaderRow> rows, const QString &kind) 
 }
 
 // Reads the head of item when it is a regular file; false (nothing kept) when it is none or
-// cannot be read. *size: the file's size.
-bool read_head(const Item &item, int64_t *size) {
+// cannot be read. *size: the file's size. A file the worker has read whole ahead is taken from there.
+bool read_head(const Item &item, int64_t *size, const FileReadAhead *ahead = nullptr) {
   bool whole = false;
-  const long got = read_regular_file_head(item.path.toUtf8().constData(), file_head.bytes, sizeof file_head.bytes,
-                                          &whole, size);
+  const QByteArray path = item.path.toUtf8();
+  std::span<const unsigned char> read;
+  long got = -1;
+  if (ahead && ahead->whole(std::string_view(path.constData(), size_t(path.size())), &read) &&
+      read.size() <= sizeof file_head.bytes) {
+    std::memcpy(file_head.bytes, read.data(), read.size());
+    got = static_cast<long>(read.size());
+    whole = true;
+    if (size) *size = got;
+  } else {
+    got = read_regular_file_head(path.constData(), file_head.bytes, sizeof file_head.bytes, &whole, size);
+  }
   file_head.read_from.clear();
   file_head.whole_file.clear();
   if (got < 0) return false;
@@ -299,7 +310,7 @@ void process_file(Item &item, JobContext &job) {
   // any other is looked up by name. Pipes and devices count as missing: reading one could
   // block the job for ever.
   int64_t size = 0;
-  if (!(kind_told_by_content(reader_table(), item_kind(item)) && read_head(item, &size))) {
+  if (!(kind_told_by_content(reader_table(), item_kind(item)) && read_head(item, &size, job.read_ahead))) {
     const QFileInfo found(item.path);
     if (!(found.isFile() || found.isDir())) return;
     size = found.size();

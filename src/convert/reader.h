@@ -11,6 +11,8 @@
 #include "convert/unpack_budget.h"
 #include "engine/engine_callbacks.h"
 
+class FileReadAhead;
+
 // One thing the job reads: a file on disk, or something taken out of a container.
 struct Item {
   // Where its bytes are now: the file itself, or a file in one of our private folders.
@@ -63,6 +65,8 @@ struct JobContext {
   std::function<void()> count_file;
   // Called with bytes read so far while a large file is scanned (the progress line).
   std::function<void(const Item &item, uint64_t bytes_read)> progress;
+  // Files of the worker's current row already read whole, or null.
+  const FileReadAhead *read_ahead = nullptr;
   // Status lines name items by their logical paths (else by where their bytes are).
   bool status_by_logical_path = false;
   // A "Processing file" line for each item.

@@ -2,13 +2,16 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "convert/content_signatures.h"
 #include "convert/extraction_folders.h"
 #include "convert/file_dispatch.h"
 #include "convert/reader_table.h"
@@ -18,6 +21,7 @@
 #include "job/ordered_workers.h"
 #include "job/output_file.h"
 #include "job/private_folders.h"
+#include "platform/file_read_ahead.h"
 #include "sources/mail_store_locations.h"
 #include "util/qt_files.h"
 #include "util/text_format.h"
@@ -114,6 +118,19 @@ std::vector<std::unique_ptr<JobContext>> worker_contexts(const JobContext &share
   return contexts;
 }
 
+// Reads the batch's files that no reader takes by name at once, when there are several: such
+// files are mostly small texts, whose own open, read and close would cost more than scanning
+// them. ahead is made on first use. What was read, or null.
+const FileReadAhead *read_small_files_ahead(const std::vector<ScanTask> &batch, std::unique_ptr<FileReadAhead> &ahead) {
+  std::vector<std::string> paths;
+  paths.reserve(batch.size());
+  for (const ScanTask &task : batch)
+    if (!reader_takes_file_name(task.item.path)) paths.push_back(QDir::toNativeSeparators(task.item.path).toStdString());
+  if (paths.size() < 2) return nullptr;
+  if (!ahead) ahead = std::make_unique<FileReadAhead>(kContentHeadSize);
+  return ahead->read(paths) ? ahead.get() : nullptr;
+}
+
 }  // namespace
 
 void ExtractThread::scan_inputs(AddressSet &job_set, JobSources &sources, const JobContext &shared) {
@@ -146,14 +163,18 @@ void ExtractThread::scan_inputs(AddressSet &job_set, JobSources &sources, const 
       if (entry.keep) job_set.insert(entry.key, true);
   };
   // Workers take files a batch at a time: handing over each small file on its own would cost
-  // more in waking threads than reading it does.
-  const size_t batch_files = worker_count > 1 ? kFilesPerBatch : 1;
+  // more in waking threads than reading it does, and a batch's small files are read at once.
+  const size_t batch_files = kFilesPerBatch;
+  std::vector<std::unique_ptr<FileReadAhead>> read_ahead(static_cast<size_t>(worker_count));
   OrderedWorkers<std::vector<ScanTask>, std::vector<ScanResult>> pool(
       worker_count, size_t(worker_count) * kBatchesAheadPerWorker,
-      [&scan](std::vector<ScanTask> &batch, int worker) {
+      [&scan, &contexts, &read_ahead](std::vector<ScanTask> &batch, int worker) {
+        JobContext &job = *contexts[size_t(worker)];
+        job.read_ahead = read_small_files_ahead(batch, read_ahead[size_t(worker)]);
         std::vector<ScanResult> results;
         results.reserve(batch.size());
         for (ScanTask &task : batch) results.push_back(scan(task, worker));
+        job.read_ahead = nullptr;
         return results;
       },
       [&merge](std::vector<ScanResult> &results) {
@@ -175,6 +196,13 @@ void ExtractThread::scan_inputs(AddressSet &job_set, JobSources &sources, const 
   };
 
   JobContext walker = shared;
+  // With one worker the batch runs where the walk does: what the walk says about a later folder
+  // comes after the lines of the files found before it, as when each file ran on its own.
+  if (worker_count == 1)
+    walker.status = [&hand_over, &shared](const QString &line) {
+      hand_over();
+      shared.say(line);
+    };
   // One for the whole job: a folder reached from two inputs, or twice through links, is walked once.
   FolderWalk walk(walker, [&add](Item &item) { add({item, false}); });
   for (qsizetype i = 0; i < inputs.size(); ++i) {

@@ -123,9 +123,9 @@ bool FileReadAhead::read(std::span<const std::string> paths) {
   next_ = 0;
   if (!ring_ || !ring_->ready || paths.empty()) return false;
   const size_t row = std::min(paths.size(), kMaxRow);
-  if (buffers_.size() < row * (limit_ + 1)) buffers_.resize(row * (limit_ + 1));
+  if (!buffers_) buffers_.reset(new unsigned char[kMaxRow * (limit_ + 1)]);
   std::vector<long> sizes(row, -1);
-  if (!ring_->read_row(paths.data(), row, buffers_.data(), limit_, sizes.data())) return false;
+  if (!ring_->read_row(paths.data(), row, buffers_.get(), limit_, sizes.data())) return false;
   files_.reserve(row);
   for (size_t i = 0; i < row; ++i) files_.push_back({paths[i], sizes[i]});
   return true;
@@ -137,7 +137,7 @@ bool FileReadAhead::whole(std::string_view path, std::span<const unsigned char> 
     if (files_[i].path != path) continue;
     next_ = i + 1;
     if (files_[i].size < 0) return false;
-    *bytes = {buffers_.data() + i * (limit_ + 1), size_t(files_[i].size)};
+    *bytes = {buffers_.get() + i * (limit_ + 1), size_t(files_[i].size)};
     return true;
   }
   return false;

@@ -36,7 +36,7 @@ class FileReadAhead {
     long size = -1;  // bytes of the file, or -1 when not read whole
   };
   size_t limit_;
-  std::vector<unsigned char> buffers_;
+  std::unique_ptr<unsigned char[]> buffers_;  // room for kMaxRow files, made on first use (not zeroed)
   // Null or not ready: reading ahead is not possible here. After the buffers, so it ends first.
   std::unique_ptr<Ring> ring_;
   std::vector<File> files_;

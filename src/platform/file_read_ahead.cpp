@@ -6,6 +6,7 @@
 #ifdef CORVANE_IO_URING
 #include <fcntl.h>
 #include <liburing.h>
+#include <sys/uio.h>
 
 namespace {
 
@@ -51,15 +52,19 @@ struct FileReadAhead::Ring {
       sqe->flags |= IOSQE_IO_LINK;  // not opened: nothing after it runs
       sqe->user_data = i * kRequestsPerFile;
       // Hard links from here on: a short read (the file's end) must not cancel what follows,
-      // above all not the close.
+      // above all not the close. Neither read waits: io_uring would wait on a pipe put in a
+      // file's place despite O_NONBLOCK, and a file not yet in memory is better read by the
+      // caller than by a kernel thread. Either is left to the caller.
       sqe = io_uring_get_sqe(&ring);
       io_uring_prep_read(sqe, static_cast<int>(slot), buffer, static_cast<unsigned>(limit), uint64_t(-1));
+      sqe->rw_flags = RWF_NOWAIT;
       sqe->flags |= IOSQE_FIXED_FILE | IOSQE_IO_HARDLINK;
       sqe->user_data = i * kRequestsPerFile + 1;
       // Nothing more at the position the first read ended: the file ends there. A short read
       // alone does not say that on every file system.
       sqe = io_uring_get_sqe(&ring);
       io_uring_prep_read(sqe, static_cast<int>(slot), buffer + limit, 1, uint64_t(-1));
+      sqe->rw_flags = RWF_NOWAIT;
       sqe->flags |= IOSQE_FIXED_FILE | IOSQE_IO_HARDLINK;
       sqe->user_data = i * kRequestsPerFile + 2;
       sqe = io_uring_get_sqe(&ring);

@@ -26,7 +26,8 @@ class FileReadAhead {
   bool read(std::span<const std::string> paths);
   // All the bytes of the file at path, when the last read() found them all: the file ended
   // within limit bytes, confirmed by a read at its end. Otherwise (not in the row, cannot be
-  // opened, empty, larger, a pipe or folder) false, and the caller reads it itself.
+  // opened, empty, larger, not yet in memory, a pipe or folder) false, and the caller reads it
+  // itself.
   bool whole(std::string_view path, std::span<const unsigned char> *bytes) const;
 
  private:

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +32,10 @@ TEST(FileReadAhead, HandsOverOnlyFilesReadWhole) {
   write_file(dir.filePath("at_limit.txt"), QByteArray(kLimit, 'b'));
   write_file(dir.filePath("large.txt"), QByteArray(3 * kLimit, 'c'));
   ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+  // A pipe somebody holds open for writing, with nothing written yet: reading it must not wait.
+  ASSERT_EQ(mkfifo(path("open_pipe").c_str(), 0600), 0);
+  const int writer = open(path("open_pipe").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
   ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
   ASSERT_EQ(symlink(path("small.txt").c_str(), path("link.txt").c_str()), 0);
 
@@ -46,7 +51,8 @@ TEST(FileReadAhead, HandsOverOnlyFilesReadWhole) {
       {"at_limit.txt", false, ""},
       {"large.txt", false, ""},
       {"missing.txt", false, ""},
-      {"pipe", false, ""},  // nobody writes to it: never waited on
+      {"pipe", false, ""},  // nobody writes to it
+      {"open_pipe", false, ""},  // a writer, but nothing written: never waited on
       {"folder", false, ""},
       {"link.txt", true, "mail ann@example.com"},  // opened as the file it names, like any read
   };
@@ -65,6 +71,7 @@ TEST(FileReadAhead, HandsOverOnlyFilesReadWhole) {
   }
   std::span<const unsigned char> bytes;
   EXPECT_FALSE(ahead.whole(path("not_asked.txt"), &bytes));
+  close(writer);
 
   // The next row replaces the last: its files only, its own bytes.
   write_file(dir.filePath("small.txt"), "changed");

@@ -48,8 +48,8 @@ TEST_F(PdfToText, UnreadableOrProtectedPdfLeavesNoTextAndNoNoise) {
 }
 
 TEST_F(PdfToText, TimeBoundCutsAndSaysSo) {
-  // 600 pages that each take the better part of a second: far from done when the bound passes,
-  // which is long enough for a page or more even on a busy machine.
+  // 600 pages of some 80 ms each (0.7 s with AddressSanitizer): far from done when the
+  // bound passes, which leaves time for a page or more even in a sanitizer build on a busy machine.
   const QString text = scratch.filePath("slow.txt");
   const TextConversion cut = pdf_text(fixture("stop/slow_pages.pdf"), text, nullptr, 5000);
   EXPECT_TRUE(cut.ran);

@@ -3,6 +3,10 @@
 //    `grep -r -o -i -E` with the same address pattern;
 //  - a tree of real documents (PDF, Office, OpenDocument, mail, archives), one worker against
 //    every core;
+//  - for both trees, the machine's own ceiling: as many independent one-worker jobs as there
+//    are cores, side by side, each over its share of the tree's folders (no work shared, so
+//    what every core gives on this machine at this moment); the runs of the three take turns,
+//    so a busy moment of a shared machine falls on all of them alike;
 //  - one large prose file, the whole corvane-extract process (one worker and every core)
 //    against `cat` of the same file
 //    and `rg -o -i -a` with the same pattern (when ripgrep is installed).
@@ -22,7 +26,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "convert/file_dispatch.h"
 #include "job/private_folders.h"
@@ -138,6 +145,11 @@ Timed best_of(int runs, const std::function<Timed()> &once) {
   return best;
 }
 
+qint64 addresses_written(const QString &output) {
+  QFile out(output);
+  return out.open(QIODevice::ReadOnly) ? qMax<qint64>(0, out.readAll().count('\n') - 1) : 0;
+}
+
 Timed run_job_over(const QString &input, const QString &output, int workers) {
   stop_flag.store(0);
   reset_work_folder();
@@ -149,9 +161,57 @@ Timed run_job_over(const QString &input, const QString &output, int workers) {
   job.run_job();
   Timed t;
   t.seconds = double(timer.nsecsElapsed()) / 1e9;
-  QFile out(output);
-  if (out.open(QIODevice::ReadOnly)) t.count = qMax<qint64>(0, out.readAll().count('\n') - 1);
+  t.count = addresses_written(output);
   return t;
+}
+
+// The tree's top folders dealt out to `shares` groups in turn.
+std::vector<QStringList> split_tree(const QString &root, int shares) {
+  std::vector<QStringList> groups(shares);
+  const QStringList names = QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+  for (qsizetype i = 0; i < names.size(); ++i) groups[i % shares] << root + QLatin1Char('/') + names[i];
+  return groups;
+}
+
+// One one-worker job per group, all at once, each in a thread of its own; count is the sum
+// of what the jobs wrote (an address in two shares counts twice).
+Timed run_jobs_side_by_side(const std::vector<QStringList> &groups, const QString &output) {
+  stop_flag.store(0);
+  reset_work_folder();
+  std::vector<std::unique_ptr<ExtractThread>> jobs;
+  for (size_t i = 0; i < groups.size(); ++i) {
+    jobs.push_back(std::make_unique<ExtractThread>(groups[i], output + QStringLiteral(".share%1").arg(i)));
+    jobs.back()->workers = 1;
+    jobs.back()->file_lines = false;
+  }
+  QElapsedTimer timer;
+  timer.start();
+  std::vector<std::thread> threads;
+  for (auto &job : jobs) threads.emplace_back([&job] { job->run_job(); });
+  for (auto &thread : threads) thread.join();
+  Timed t;
+  t.seconds = double(timer.nsecsElapsed()) / 1e9;
+  for (size_t i = 0; i < groups.size(); ++i) t.count += addresses_written(output + QStringLiteral(".share%1").arg(i));
+  return t;
+}
+
+struct Scaling {
+  Timed one, many, side_by_side;
+};
+
+// One worker, every core, and the independent jobs, taking turns run by run.
+Scaling scaling_over(const QString &root, const QString &output, int cores, int runs) {
+  const std::vector<QStringList> groups = split_tree(root, cores);
+  Scaling best;
+  for (int i = 0; i < runs; ++i) {
+    for (auto [timed, once] : {std::pair{&best.one, std::function<Timed()>([&] { return run_job_over(root, output, 1); })},
+                               std::pair{&best.many, std::function<Timed()>([&] { return run_job_over(root, output, cores); })},
+                               std::pair{&best.side_by_side, std::function<Timed()>([&] { return run_jobs_side_by_side(groups, output); })}}) {
+      const Timed t = once();
+      if (t.seconds < timed->seconds) *timed = t;
+    }
+  }
+  return best;
 }
 
 Timed run_grep_over(const QString &input) {
@@ -241,11 +301,11 @@ int main(int argc, char **argv) {
   // The converters' own log lines would drown the figures.
   std::fflush(stderr);
   const int cores = default_worker_count();
-  const Timed job_small = best_of(o.runs, [&] { return run_job_over(small, output, 1); });
-  const Timed jobs_small = best_of(o.runs, [&] { return run_job_over(small, output, cores); });
+  const Scaling small_scaling = scaling_over(small, output, cores, o.runs);
   const Timed grep_small = best_of(o.runs, [&] { return run_grep_over(small); });
-  const Timed job_documents = best_of(o.runs, [&] { return run_job_over(documents, output, 1); });
-  const Timed jobs_documents = best_of(o.runs, [&] { return run_job_over(documents, output, cores); });
+  const Scaling documents_scaling = scaling_over(documents, output, cores, o.runs);
+  const Timed &job_small = small_scaling.one, &jobs_small = small_scaling.many;
+  const Timed &job_documents = documents_scaling.one, &jobs_documents = documents_scaling.many;
 
   const QString extract = QCoreApplication::applicationDirPath() + QStringLiteral("/corvane-extract");
   auto whole_process = [&](int workers) {
@@ -280,11 +340,15 @@ int main(int argc, char **argv) {
   const QByteArray documents_name = QStringLiteral("%1 documents (%2 MB)").arg(document_files).arg(double(document_bytes) / mb, 0, 'f', 1).toUtf8();
   const QByteArray single_name = QStringLiteral("one %1 MiB prose file").arg(o.single_mib).toUtf8();
   const QByteArray many = QStringLiteral("job -j%1").arg(cores).toUtf8();
+  const QByteArray side_by_side = QStringLiteral("%1 jobs -j1 apart").arg(cores).toUtf8();
   row(small_name.constData(), "job -j1", job_small, o.small_files, small_bytes, "distinct addresses");
   row(small_name.constData(), many.constData(), jobs_small, o.small_files, small_bytes, "distinct addresses");
+  row(small_name.constData(), side_by_side.constData(), small_scaling.side_by_side, o.small_files, small_bytes, "addresses, summed");
   row(small_name.constData(), "grep", grep_small, o.small_files, small_bytes, "matches");
   row(documents_name.constData(), "job -j1", job_documents, document_files, document_bytes, "distinct addresses");
   row(documents_name.constData(), many.constData(), jobs_documents, document_files, document_bytes, "distinct addresses");
+  row(documents_name.constData(), side_by_side.constData(), documents_scaling.side_by_side, document_files, document_bytes,
+      "addresses, summed");
   row(single_name.constData(), "corvane-extract -j1", whole, 1, single_bytes, "distinct addresses");
   const QByteArray whole_many_name = QStringLiteral("corvane-extract -j%1").arg(cores).toUtf8();
   row(single_name.constData(), whole_many_name.constData(), whole_many, 1, single_bytes, "distinct addresses");
@@ -296,6 +360,9 @@ int main(int argc, char **argv) {
 
   std::printf("\njob -j%d against -j1: small files %.2fx, documents %.2fx\n", cores, job_small.seconds / jobs_small.seconds,
               job_documents.seconds / jobs_documents.seconds);
+  std::printf("%d independent jobs, each over its share, against -j1 (what the machine gives): small files %.2fx, documents %.2fx\n",
+              cores, job_small.seconds / small_scaling.side_by_side.seconds,
+              job_documents.seconds / documents_scaling.side_by_side.seconds);
   std::printf("one worker: %.0f small files/s; against grep %.2fx (above 1: the job is faster)\n",
               o.small_files / job_small.seconds, grep_small.seconds / job_small.seconds);
   for (const auto &[workers, t] : {std::pair{1, whole}, std::pair{cores, whole_many}}) {

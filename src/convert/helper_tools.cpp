@@ -137,6 +137,16 @@ uint64_t office_tool_memory_bound(int64_t file_bytes) {
   return std::min(kHelperMemoryBound, 128 * kMiB + (grown + kMiB - 1) / kMiB * kMiB);
 }
 
+// The tools read some tens of megabytes a second, but a damaged file can send them round a loop
+// for ever (the first 5,879 bytes of a real letter do it to catdoc, printing nothing): 10 s and
+// 1 s for each MiB begun, up to the bound of every captured tool, so a folder of small damaged
+// documents costs seconds each, not minutes.
+int office_tool_time_bound_ms(int64_t file_bytes) {
+  constexpr int64_t kMiB = int64_t{1} << 20;
+  const int64_t mebibytes = (std::clamp<int64_t>(file_bytes, 0, int64_t{1} << 40) + kMiB - 1) / kMiB;
+  return static_cast<int>(std::min<int64_t>(kCapturedToolTimeBoundMs, 10000 + 1000 * mebibytes));
+}
+
 TextConversion office_text(const QString &source, const QString &destination, const QString &suffix,
                            const std::atomic<int> *stop) {
   if (source.isEmpty()) return {};
@@ -158,10 +168,11 @@ TextConversion office_text(const QString &source, const QString &destination, co
   if (const QString short_form = short_path_name(source); !short_form.isEmpty()) input = short_form;
   // A relative name such as "-V.doc" must reach the tool as a file, never as an option.
   if (!QDir::isAbsolutePath(input)) input = QStringLiteral("./") + input;
+  const int64_t source_bytes = QFileInfo(source).size();
   // "-d utf-8": the text comes out as UTF-8 whatever the locale (under "C" it would be flattened).
   const HelperRun run = run_cmd(QStringList{tool_path} << options << QStringLiteral("-s") << QStringLiteral("cp1252")
                                                     << QStringLiteral("-d") << QStringLiteral("utf-8") << input,
-                                destination, kCapturedToolTimeBoundMs, stop,
-                                {office_tool_memory_bound(QFileInfo(source).size()), kHelperOutputBound});
+                                destination, office_tool_time_bound_ms(source_bytes), stop,
+                                {office_tool_memory_bound(source_bytes), kHelperOutputBound});
   return {true, helper_stop_reason(run)};
 }

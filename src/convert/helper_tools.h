@@ -44,6 +44,8 @@ bool office_to_text(const QString &source, const QString &destination);
 bool office_to_text(const QString &source, const QString &destination, const QString &kind);
 // The memory bound of catdoc, xls2csv or catppt reading a file of this many bytes.
 uint64_t office_tool_memory_bound(int64_t file_bytes);
+// How long catdoc, xls2csv or catppt may take over a file of this many bytes.
+int office_tool_time_bound_ms(int64_t file_bytes);
 // The same, with the tool killed when stop turns nonzero; says why the text was cut short.
 TextConversion office_text(const QString &source, const QString &destination, const QString &kind,
                            const std::atomic<int> *stop);

@@ -178,4 +178,23 @@ TEST_F(OfficeToText, ToolsStopAtAMemoryBoundThatGrowsWithTheFile) {
   EXPECT_EQ(office_tool_memory_bound(int64_t{1} << 30), kHelperMemoryBound);
 }
 
+// A real letter cut short sends catdoc round a loop for ever: it is stopped at the time bound
+// of a file that size, not the two minutes every captured tool gets, and says so.
+TEST_F(OfficeToText, ToolsStopAtATimeBoundThatGrowsWithTheFile) {
+  const QString source = QStringLiteral(CORVANE_SOURCE_DIR "/tests/fixtures/real/doc-poi-57843-first-5879-bytes.doc");
+  const TextConversion text = office_text(source, scratch.filePath("out.txt"), QStringLiteral("doc"), nullptr);
+  EXPECT_TRUE(text.ran);
+  EXPECT_EQ(text.cut_reason, "time limit of 11 s reached");
+
+  constexpr int64_t kMiB = int64_t{1} << 20;
+  const struct {
+    int64_t bytes;
+    int bound_ms;
+  } cases[] = {{0, 10000},           {1, 11000},
+               {kMiB, 11000},        {kMiB + 1, 12000},
+               {100 * kMiB, 110000}, {111 * kMiB, kCapturedToolTimeBoundMs},
+               {int64_t{1} << 50, kCapturedToolTimeBoundMs}};
+  for (const auto &c : cases) EXPECT_EQ(office_tool_time_bound_ms(c.bytes), c.bound_ms) << c.bytes;
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/logging.h"
 #include "convert/archive_extract.h"
 #include "convert/archive_reader.h"
+#include "convert/cut_compound_document.h"
 #include "convert/extraction_folders.h"
 #include "convert/file_dispatch.h"
 #include "convert/unar_unpack.h"
@@ -168,11 +169,18 @@ TextConversion office_text(const QString &source, const QString &destination, co
   if (const QString short_form = short_path_name(source); !short_form.isEmpty()) input = short_form;
   // A relative name such as "-V.doc" must reach the tool as a file, never as an option.
   if (!QDir::isAbsolutePath(input)) input = QStringLiteral("./") + input;
-  const int64_t source_bytes = QFileInfo(source).size();
+  int64_t source_bytes = QFileInfo(source).size();
+  // A document cut short is read from a copy padded to its whole length (see there).
+  const QString padded = destination + QStringLiteral(".whole");
+  if (const int64_t whole = cut_compound_document_length(source); whole > 0 && write_padded_copy(source, padded, whole)) {
+    input = padded;
+    source_bytes = whole;
+  }
   // "-d utf-8": the text comes out as UTF-8 whatever the locale (under "C" it would be flattened).
   const HelperRun run = run_cmd(QStringList{tool_path} << options << QStringLiteral("-s") << QStringLiteral("cp1252")
                                                     << QStringLiteral("-d") << QStringLiteral("utf-8") << input,
                                 destination, office_tool_time_bound_ms(source_bytes), stop,
                                 {office_tool_memory_bound(source_bytes), kHelperOutputBound});
+  if (input == padded) QFile::remove(padded);
   return {true, helper_stop_reason(run)};
 }

@@ -2,6 +2,7 @@
 // lines, and the catdoc family turning old office files into UTF-8 text.
 #include "app/logging.h"
 #include "app/logging_machines.h"
+#include "convert/cut_compound_document.h"
 #include "convert/helper_tools.h"
 #include "support/test_support.h"
 
@@ -178,11 +179,14 @@ TEST_F(OfficeToText, ToolsStopAtAMemoryBoundThatGrowsWithTheFile) {
   EXPECT_EQ(office_tool_memory_bound(int64_t{1} << 30), kHelperMemoryBound);
 }
 
-// A real letter cut short sends catdoc round a loop for ever: it is stopped at the time bound
-// of a file that size, not the two minutes every captured tool gets, and says so.
+// A tool that never ends on a small file is stopped at the time bound of a file that size,
+// not the two minutes every captured tool gets, and that is said.
 TEST_F(OfficeToText, ToolsStopAtATimeBoundThatGrowsWithTheFile) {
-  const QString source = QStringLiteral(CORVANE_SOURCE_DIR "/tests/fixtures/real/doc-poi-57843-first-5879-bytes.doc");
-  const TextConversion text = office_text(source, scratch.filePath("out.txt"), QStringLiteral("doc"), nullptr);
+  make_tool(tools.filePath("catppt"), "exec sleep 600\n");
+  qputenv("PATH", tools.path().toUtf8() + ':' + saved_path);  // the stand-in first, sleep after it
+  const QString source = scratch.filePath("deck.ppt");
+  write_file(source, "a small presentation\n");
+  const TextConversion text = office_text(source, scratch.filePath("out.txt"), QStringLiteral("ppt"), nullptr);
   EXPECT_TRUE(text.ran);
   EXPECT_EQ(text.cut_reason, "time limit of 11 s reached");
 
@@ -195,6 +199,56 @@ TEST_F(OfficeToText, ToolsStopAtATimeBoundThatGrowsWithTheFile) {
                {100 * kMiB, 110000}, {111 * kMiB, kCapturedToolTimeBoundMs},
                {int64_t{1} << 50, kCapturedToolTimeBoundMs}};
   for (const auto &c : cases) EXPECT_EQ(office_tool_time_bound_ms(c.bytes), c.bound_ms) << c.bytes;
+}
+
+// The first 5,879 bytes of a real letter (a broken download, say) send catdoc round a loop for
+// ever; padded with zeros to the length its allocation table gives, it reads them.
+QString cut_letter() {
+  return QStringLiteral(CORVANE_SOURCE_DIR "/tests/fixtures/real/doc-poi-57843-first-5879-bytes.doc");
+}
+
+TEST_F(OfficeToText, ADocumentCutShortIsReadPaddedToItsWholeLength) {
+  const QString destination = scratch.filePath("out.txt");
+  const TextConversion text = office_text(cut_letter(), destination, QStringLiteral("doc"), nullptr);
+  EXPECT_TRUE(text.ran);
+  EXPECT_EQ(text.cut_reason, "");
+  EXPECT_TRUE(read_file(destination).contains("hkoplow@bellsouth.net"));
+  EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files), QStringList{"out.txt"});  // the padded copy is gone
+}
+
+TEST(CutCompoundDocument, OnlyACutFileWithItsWholeTableIsPadded) {
+  QTemporaryDir scratch;
+  const QByteArray letter = read_file(cut_letter());
+  ASSERT_EQ(letter.size(), 5879);
+  auto with = [&](const char *name, const QByteArray &bytes) {
+    write_file(scratch.filePath(name), bytes);
+    return scratch.filePath(name);
+  };
+  QByteArray far_directory = letter;
+  far_directory[0x30 + 2] = char(0x10);  // the directory said to begin at sector 0x100001
+  const struct {
+    QString path;
+    int64_t length;
+  } cases[] = {
+      {cut_letter(), 8192},
+      {with("table_cut.doc", letter.left(1000)), 0},  // its one table sector is at 512..1023
+      {with("header_only.doc", letter.left(512)), 0},
+      {with("far_directory.doc", far_directory), 0},  // more than its table can describe
+      {with("text.doc", "not a compound document at all\n"), 0},
+      {scratch.filePath("missing.doc"), 0},
+      {scratch.path(), 0},
+  };
+  for (const auto &c : cases) EXPECT_EQ(cut_compound_document_length(c.path), c.length) << c.path.toStdString();
+
+  // The padded copy is whole by its own table, and holds the cut file's bytes first.
+  const QString padded = scratch.filePath("padded.doc");
+  write_file(padded, "an older file in the way\n");
+  ASSERT_TRUE(write_padded_copy(cut_letter(), padded, 8192));
+  const QByteArray copy = read_file(padded);
+  EXPECT_EQ(copy.size(), 8192);
+  EXPECT_EQ(copy.left(letter.size()), letter);
+  EXPECT_EQ(copy.mid(letter.size()), QByteArray(8192 - letter.size(), '\0'));
+  EXPECT_EQ(cut_compound_document_length(padded), 0);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 //    what every core gives on this machine at this moment); the runs of the three take turns,
 //    so a busy moment of a shared machine falls on all of them alike;
 //  - one large prose file, the whole corvane-extract process (one worker and every core)
-//    and the job alone in this process (every core), against `cat` of the same file
+//    against `cat` of the same file
 //    and `rg -o -i -a` with the same pattern (when ripgrep is installed).
 //
 // Usage: bench_job [--dir DIR] [--small N] [--documents DIR] [--copies C] [--single-mib M]
@@ -320,8 +320,6 @@ int main(int argc, char **argv) {
   };
   const Timed whole = whole_process(1);
   const Timed whole_many = whole_process(cores);
-  // The same job without the process around it: what start-up and exit add.
-  const Timed in_process_many = best_of(o.runs, [&] { return run_job_over(single, output, cores); });
   const Timed cat = best_of(o.runs, [&] { return run_program({QStringLiteral("cat"), single}, QProcess::nullDevice()); });
   const bool have_rg = have_program(QStringLiteral("rg"));
   const Timed rg = have_rg ? best_of(o.runs, [&] {
@@ -354,8 +352,6 @@ int main(int argc, char **argv) {
   row(single_name.constData(), "corvane-extract -j1", whole, 1, single_bytes, "distinct addresses");
   const QByteArray whole_many_name = QStringLiteral("corvane-extract -j%1").arg(cores).toUtf8();
   row(single_name.constData(), whole_many_name.constData(), whole_many, 1, single_bytes, "distinct addresses");
-  const QByteArray in_process_name = QStringLiteral("job -j%1, in process").arg(cores).toUtf8();
-  row(single_name.constData(), in_process_name.constData(), in_process_many, 1, single_bytes, "distinct addresses");
   row(single_name.constData(), "cat", cat, 1, single_bytes, "lines");
   if (have_rg)
     row(single_name.constData(), "rg", rg, 1, single_bytes, "matches");
@@ -374,7 +370,5 @@ int main(int argc, char **argv) {
     if (have_rg) std::printf(", %.2fx faster than rg", rg.seconds / t.seconds);
     std::printf("\n");
   }
-  std::printf("one large file, -j%d in process (no start-up or exit): %.2fx the time of cat\n", cores,
-              in_process_many.seconds / cat.seconds);
   return 0;
 }

@@ -167,20 +167,22 @@ TextConversion office_text(const QString &source, const QString &destination, co
   if (tool_path.isEmpty()) return {};
   QString input = source;
   if (const QString short_form = short_path_name(source); !short_form.isEmpty()) input = short_form;
-  // A relative name such as "-V.doc" must reach the tool as a file, never as an option.
-  if (!QDir::isAbsolutePath(input)) input = QStringLiteral("./") + input;
   int64_t source_bytes = QFileInfo(source).size();
   // A document cut short is read from a copy padded to its whole length (see there).
   const QString padded = destination + QStringLiteral(".whole");
-  if (const int64_t whole = cut_compound_document_length(source); whole > 0 && write_padded_copy(source, padded, whole)) {
+  const int64_t whole = cut_compound_document_length(source);
+  const bool reads_padded = whole > 0 && write_padded_copy(source, padded, whole);
+  if (reads_padded) {
     input = padded;
     source_bytes = whole;
   }
+  // A relative name such as "-V.doc" must reach the tool as a file, never as an option.
+  if (!QDir::isAbsolutePath(input)) input = QStringLiteral("./") + input;
   // "-d utf-8": the text comes out as UTF-8 whatever the locale (under "C" it would be flattened).
   const HelperRun run = run_cmd(QStringList{tool_path} << options << QStringLiteral("-s") << QStringLiteral("cp1252")
                                                     << QStringLiteral("-d") << QStringLiteral("utf-8") << input,
                                 destination, office_tool_time_bound_ms(source_bytes), stop,
                                 {office_tool_memory_bound(source_bytes), kHelperOutputBound});
-  if (input == padded) QFile::remove(padded);
+  if (reads_padded) QFile::remove(padded);
   return {true, helper_stop_reason(run)};
 }

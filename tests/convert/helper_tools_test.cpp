@@ -214,6 +214,16 @@ TEST_F(OfficeToText, ADocumentCutShortIsReadPaddedToItsWholeLength) {
   EXPECT_EQ(text.cut_reason, "");
   EXPECT_TRUE(read_file(destination).contains("hkoplow@bellsouth.net"));
   EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files), QStringList{"out.txt"});  // the padded copy is gone
+
+  // A relative destination named like an option: its padded copy reaches the tool as a file.
+  use_stand_ins();
+  const QString saved = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(scratch.path()));
+  const bool ran = office_text(cut_letter(), QStringLiteral("-V.txt"), QStringLiteral("doc"), nullptr).ran;
+  QDir::setCurrent(saved);
+  EXPECT_TRUE(ran);
+  const QByteArray arguments = read_file(scratch.filePath("-V.txt"));
+  EXPECT_TRUE(arguments.endsWith("[./-V.txt.whole]\n")) << arguments.toStdString();
 }
 
 TEST(CutCompoundDocument, OnlyACutFileWithItsWholeTableIsPadded) {

@@ -81,14 +81,16 @@ TEST_F(ProcessRunner, ToolStartsWithDefaultSignalsAndTheCallerKeepsItsOwn) {
   sigaddset(&blocked, SIGUSR2);
   ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
 
-  const QString status = tool("status", "grep -E '^(SigBlk|SigIgn|SigCgt):' /proc/$$/status\n");
+  // grep reads its own status: a shell read from a child of its own may be caught blocking
+  // every signal for a moment while it waits for that child.
+  const QString status = tool("status", "exec grep -E '^(SigBlk|SigIgn|SigCgt):' /proc/self/status\n");
   ASSERT_EQ(spawn_to_file({status}, path("out.txt")).end, HelperEnd::finished);
   sigset_t after;
   pthread_sigmask(SIG_SETMASK, &before, &after);
   sigaction(SIGUSR1, &kept_usr1, nullptr);
   sigaction(SIGPIPE, &kept_pipe, nullptr);
 
-  // The shell reading its own status catches nothing, so its mask and ignore set are ours.
+  // What exec keeps of the tool's start (the mask and what is ignored) is what it was given.
   const QByteArray out = read_file(path("out.txt"));
   EXPECT_TRUE(out.contains("SigBlk:\t0000000000000000\n")) << out.constData();
   EXPECT_TRUE(out.contains("SigIgn:\t0000000001000000\n")) << out.constData();  // SIGXFSZ alone

@@ -42,10 +42,29 @@ bool read_whole_file(const char *path, poppler::byte_array &bytes) {
   return whole;
 }
 
+// Poppler sets up its global state (font and encoding tables read from disk) when a document
+// opens while none is open, and tears it down when the last one closes: 1.5-2.5 ms for every PDF
+// of a job that reads them one after another. A one-page document held for the life of the
+// process keeps that state set up.
+constexpr char kHeldDocument[] =
+    "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+    "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 1 1]>>endobj\nxref\n0 4\n0000000000 65535 f \n"
+    "0000000009 00000 n \n0000000052 00000 n \n0000000101 00000 n \ntrailer<</Size 4/Root 1 0 R>>\n"
+    "startxref\n160\n%%EOF\n";
+
 void *open_document(const char *path) {
-  // Poppler's own warnings about damaged files are not for the user.
   static std::once_flag once;
-  std::call_once(once, [] { poppler::set_debug_error_function([](const std::string &, void *) {}, nullptr); });
+  std::call_once(once, [] {
+    // Poppler's own warnings about damaged files are not for the user.
+    poppler::set_debug_error_function([](const std::string &, void *) {}, nullptr);
+    try {
+      static const poppler::document *const held =
+          poppler::document::load_from_raw_data(kHeldDocument, sizeof kHeldDocument - 1);
+      (void)held;
+    } catch (...) {
+      // Without it every document sets the state up anew: slower, the same text.
+    }
+  });
   try {
     poppler::byte_array bytes;
     // The document takes the bytes over and keeps them as long as it lives.

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -34,11 +36,16 @@ sigset_t ending_signals() {
   return set;
 }
 
+// Set once a signal is ending the program: the job it stops must not then end the program
+// normally (exit status 0) before the signal itself does.
+std::atomic<bool> ending_at_once{false};
+
 // Ends the program now, leaving nothing of ours running or on disk: helper programs killed
 // with their process groups, extraction folders and the work folder removed. Then the signal
 // ends the program as it would have without us.
 [[noreturn]] void end_at_once(int signal_number) {
-  stop_flag.store(1, std::memory_order_relaxed);
+  ending_at_once.store(true);
+  stop_flag.store(1);
   end_running_helpers();
   remove_held_extraction_folders();
   remove_private_work_folder();
@@ -172,6 +179,7 @@ int main(int argc, char **argv) {
   // come: the job hands them over one at a time, so no event loop is needed to order them.
   QObject::connect(&job, &ExtractThread::sig_status_update, [&printer](const QString &line) { printer.show(line); });
   job.run_job();
+  while (ending_at_once.load()) std::this_thread::sleep_for(std::chrono::seconds(1));
   printer.finish();
   current_job = nullptr;
   release_private_work_folder();

@@ -8,11 +8,19 @@
 #include <liburing.h>
 #include <sys/uio.h>
 
+#include <mutex>
+
 namespace {
 
 // Four requests a file: open, read, read at the end, close.
 constexpr unsigned kRow = FileReadAhead::kMaxRow;
 constexpr unsigned kRequestsPerFile = 4;
+
+// Rings are made and ended one at a time. The kernel may give a new ring the very memory of
+// one just ended (of another job running in the same process); liburing maps and unmaps it
+// with system calls of its own, which a thread checker cannot see, so without an order here it
+// would take the old ring's last writes and the new ring's first for a race.
+std::mutex ring_turns;
 
 }  // namespace
 
@@ -22,6 +30,7 @@ struct FileReadAhead::Ring {
   bool ready = false;  // made, and not given up on
 
   Ring() {
+    const std::lock_guard<std::mutex> turn(ring_turns);
     io_uring_params params{};
     if (io_uring_queue_init_params(kRow * kRequestsPerFile, &ring, &params) != 0) return;
     // Both reads go on from the file's own position (a second read must start where the first
@@ -34,6 +43,7 @@ struct FileReadAhead::Ring {
     made = ready = true;
   }
   ~Ring() {
+    const std::lock_guard<std::mutex> turn(ring_turns);
     if (made) io_uring_queue_exit(&ring);
   }
 

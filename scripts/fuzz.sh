@@ -60,8 +60,11 @@ run_target() {
   local kept=$root/tests/fixtures/fuzz_regressions/$name
   local folders=("$corpus" "$seeds")
   [ -d "$kept" ] && folders+=("$kept")
+  # An input is too slow when it reaches the time limit per input (kept as a timeout), not when
+  # a busy machine stretched it past libFuzzer's own 10 s report mark.
   local options=(-max_total_time="$seconds" -rss_limit_mb="$rss_mb" -malloc_limit_mb="$rss_mb"
-                 -timeout="$input_timeout" -max_len="$max_len" -print_final_stats=1
+                 -timeout="$input_timeout" -report_slow_units="$input_timeout" -max_len="$max_len"
+                 -print_final_stats=1
                  -artifact_prefix="$artifacts/")
   [ -n "$dict" ] && options+=(-dict="$root/fuzz/dicts/$dict")
   local status=0

@@ -101,13 +101,13 @@ bool all_kept(const AddressSet &set) {
   return true;
 }
 
-// One context per worker, each with its own work folder when there are several, so converted
-// files of one (or of another job's worker) never overwrite another's.
+// One context per worker, each with a work folder of its own, so converted files of one worker
+// (or of a worker of another job in the same process) never overwrite another's.
 std::vector<std::unique_ptr<JobContext>> worker_contexts(const JobContext &shared, int workers) {
   std::vector<std::unique_ptr<JobContext>> contexts;
   for (int i = 0; i < workers; ++i) {
     auto job = std::make_unique<JobContext>(shared);
-    if (workers > 1 && !shared.work_folder.isEmpty()) job->work_folder = make_private_subfolder(shared.work_folder);
+    if (!shared.work_folder.isEmpty()) job->work_folder = make_private_subfolder(shared.work_folder);
     JobContext *self = job.get();
     job->walk_members = [self](const QString &folder, const Item &container) {
       walk_container_folder(folder, container, *self);
@@ -222,6 +222,8 @@ void ExtractThread::scan_inputs(AddressSet &job_set, JobSources &sources, const 
   }
   hand_over();
   pool.finish();
+  for (const std::unique_ptr<JobContext> &job : contexts)
+    if (!job->work_folder.isEmpty()) remove_folder_tree(job->work_folder);
 }
 
 void ExtractThread::run_job() {

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "job/job_context.h"
 #include "job/job_runner.h"
 #include "job/private_folders.h"
@@ -90,19 +93,26 @@ TEST(ParallelJob, TwoJobsRunAtOnceInOneProcessAndStopAlone) {
   stop_flag.store(0);
   reset_work_folder();
 
+  // Jobs of one worker as well: they convert the same documents under the same names at once.
   std::atomic<int> own_stop{0};
-  ExtractThread first(inputs, scratch.path(QStringLiteral("first.txt")));
-  ExtractThread second(inputs, scratch.path(QStringLiteral("second.txt")));
+  std::vector<std::unique_ptr<ExtractThread>> running;
+  for (int workers : {2, 2, 1, 1, 1}) {
+    running.push_back(std::make_unique<ExtractThread>(inputs, scratch.path(QStringLiteral("job%1.txt").arg(running.size()))));
+    running.back()->workers = workers;
+  }
   ExtractThread stopped(inputs, scratch.path(QStringLiteral("stopped.txt")));
-  first.workers = second.workers = 2;
   stopped.stop_request = &own_stop;
   own_stop.store(1);  // this one is stopped before it starts; the others must not notice
-  for (ExtractThread *job : {&first, &second, &stopped}) job->start();
-  for (ExtractThread *job : {&first, &second, &stopped}) ASSERT_TRUE(job->wait(60000));
-  EXPECT_EQ(test_support::read_file(scratch.path(QStringLiteral("first.txt"))), alone.output);
-  EXPECT_EQ(test_support::read_file(scratch.path(QStringLiteral("second.txt"))), alone.output);
+  for (auto &job : running) job->start();
+  stopped.start();
+  for (auto &job : running) ASSERT_TRUE(job->wait(60000));
+  ASSERT_TRUE(stopped.wait(60000));
+  for (size_t i = 0; i < running.size(); ++i)
+    EXPECT_EQ(test_support::read_file(scratch.path(QStringLiteral("job%1.txt").arg(i))), alone.output) << "job " << i;
   EXPECT_TRUE(stopped.output_written());
   EXPECT_EQ(test_support::read_file(scratch.path(QStringLiteral("stopped.txt"))), QByteArray());
+  // Each worker's own work folder goes with its job.
+  EXPECT_EQ(QDir(work_folder_path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 }  // namespace

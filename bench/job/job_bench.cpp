@@ -12,7 +12,7 @@
 //    and `rg -o -i -a` with the same pattern (when ripgrep is installed).
 //
 // Usage: bench_job [--dir DIR] [--small N] [--documents DIR] [--copies C] [--single-mib M]
-//                  [--runs R] [--keep]
+//                  [--runs R] [--keep] [--only small|documents|single]
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -23,6 +23,8 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <sys/resource.h>
+#include <time.h>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -46,6 +48,8 @@ struct Options {
   int single_mib = 200;
   int runs = 3;
   bool keep = false;
+  QString only;  // "small", "documents" or "single": that part alone; empty: all three
+  bool wants(const char *part) const { return only.isEmpty() || only == QLatin1String(part); }
 };
 
 // The address pattern in the form grep -E takes: plain groups instead of (?:...) and \w
@@ -133,8 +137,20 @@ void warm(const QString &root) {
 
 struct Timed {
   double seconds = 1e9;
+  double cpu = 0;    // processor time of every thread, in this process or the program run
   qint64 count = 0;  // addresses the job wrote, or match lines grep printed
 };
+
+// Processor time used so far by this process and by the programs it has run and waited for
+// (a job's helper tools, or the contender run).
+double cpu_seconds() {
+  timespec own{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own);
+  rusage children{};
+  getrusage(RUSAGE_CHILDREN, &children);
+  auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return double(own.tv_sec) + double(own.tv_nsec) / 1e9 + seconds(children.ru_utime) + seconds(children.ru_stime);
+}
 
 Timed best_of(int runs, const std::function<Timed()> &once) {
   Timed best;
@@ -156,11 +172,13 @@ Timed run_job_over(const QString &input, const QString &output, int workers) {
   ExtractThread job({input}, output);
   job.workers = workers;
   job.file_lines = false;  // as `corvane-extract -q` runs it
+  const double cpu = cpu_seconds();
   QElapsedTimer timer;
   timer.start();
   job.run_job();
   Timed t;
   t.seconds = double(timer.nsecsElapsed()) / 1e9;
+  t.cpu = cpu_seconds() - cpu;
   t.count = addresses_written(output);
   return t;
 }
@@ -184,6 +202,7 @@ Timed run_jobs_side_by_side(const std::vector<QStringList> &groups, const QStrin
     jobs.back()->workers = 1;
     jobs.back()->file_lines = false;
   }
+  const double cpu = cpu_seconds();
   QElapsedTimer timer;
   timer.start();
   std::vector<std::thread> threads;
@@ -191,6 +210,7 @@ Timed run_jobs_side_by_side(const std::vector<QStringList> &groups, const QStrin
   for (auto &thread : threads) thread.join();
   Timed t;
   t.seconds = double(timer.nsecsElapsed()) / 1e9;
+  t.cpu = cpu_seconds() - cpu;
   for (size_t i = 0; i < groups.size(); ++i) t.count += addresses_written(output + QStringLiteral(".share%1").arg(i));
   return t;
 }
@@ -219,6 +239,7 @@ Timed run_grep_over(const QString &input) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
   grep.setProcessEnvironment(env);
+  const double cpu = cpu_seconds();
   QElapsedTimer timer;
   timer.start();
   grep.start(QStringLiteral("grep"), {QStringLiteral("-r"), QStringLiteral("-o"), QStringLiteral("-i"), QStringLiteral("-E"),
@@ -228,6 +249,7 @@ Timed run_grep_over(const QString &input) {
   grep.waitForFinished(-1);
   t.count += grep.readAllStandardOutput().count('\n');
   t.seconds = double(timer.nsecsElapsed()) / 1e9;
+  t.cpu = cpu_seconds() - cpu;
   return t;
 }
 
@@ -237,6 +259,7 @@ Timed run_program(const QStringList &arguments, const QString &out) {
   QProcess program;
   program.setStandardOutputFile(out);
   program.setStandardErrorFile(QProcess::nullDevice());
+  const double cpu = cpu_seconds();
   QElapsedTimer timer;
   timer.start();
   program.start(arguments.first(), arguments.mid(1));
@@ -244,6 +267,7 @@ Timed run_program(const QStringList &arguments, const QString &out) {
   if (!program.waitForStarted(-1)) return t;
   program.waitForFinished(-1);
   t.seconds = double(timer.nsecsElapsed()) / 1e9;
+  t.cpu = cpu_seconds() - cpu;
   QFile written(out);
   if (written.open(QIODevice::ReadOnly)) t.count = written.readAll().count('\n');
   return t;
@@ -263,6 +287,7 @@ Options parse(const QStringList &args) {
     else if (a == QLatin1String("--single-mib")) o.single_mib = std::max(1, value.toInt()), ++i;
     else if (a == QLatin1String("--runs")) o.runs = std::max(1, value.toInt()), ++i;
     else if (a == QLatin1String("--keep")) o.keep = true;
+    else if (a == QLatin1String("--only")) o.only = value, ++i;
   }
   return o;
 }
@@ -287,88 +312,97 @@ int main(int argc, char **argv) {
   }
 
   QRandomGenerator rng(20240601);
-  std::printf("generating %d small files, %d copies of the documents and a %d MiB file under %s ...\n", o.small_files,
-              o.copies, o.single_mib, qPrintable(root));
+  std::printf("generating %d small files, %d copies of the documents and a %d MiB file under %s ...\n",
+              o.wants("small") ? o.small_files : 0, o.wants("documents") ? o.copies : 0,
+              o.wants("single") ? o.single_mib : 0, qPrintable(root));
   std::fflush(stdout);
-  const qint64 small_bytes = make_small_tree(small, o.small_files, rng);
+  const qint64 small_bytes = o.wants("small") ? make_small_tree(small, o.small_files, rng) : 0;
   qint64 document_bytes = 0;
-  const int document_files = make_documents_tree(documents, sources, o.copies, document_bytes);
-  const qint64 single_bytes = make_single_file(single, o.single_mib, rng);
-  warm(small);
-  warm(documents);
-  warm(single);
+  const int document_files = o.wants("documents") ? make_documents_tree(documents, sources, o.copies, document_bytes) : 0;
+  const qint64 single_bytes = o.wants("single") ? make_single_file(single, o.single_mib, rng) : 0;
+  for (const QString &tree : {small, documents, single})
+    if (QFileInfo::exists(tree)) warm(tree);
 
   // The converters' own log lines would drown the figures.
   std::fflush(stderr);
   const int cores = default_worker_count();
-  const Scaling small_scaling = scaling_over(small, output, cores, o.runs);
-  const Timed grep_small = best_of(o.runs, [&] { return run_grep_over(small); });
-  const Scaling documents_scaling = scaling_over(documents, output, cores, o.runs);
-  const Timed &job_small = small_scaling.one, &jobs_small = small_scaling.many;
-  const Timed &job_documents = documents_scaling.one, &jobs_documents = documents_scaling.many;
-
-  const QString extract = QCoreApplication::applicationDirPath() + QStringLiteral("/corvane-extract");
-  auto whole_process = [&](int workers) {
-    return best_of(o.runs, [&] {
-      Timed t = run_program({extract, QStringLiteral("-q"), QStringLiteral("-j"), QString::number(workers), QStringLiteral("-o"),
-                             output, single},
-                            piped);
-      QFile out(output);
-      if (out.open(QIODevice::ReadOnly)) t.count = qMax<qint64>(0, out.readAll().count('\n') - 1);
-      return t;
-    });
-  };
-  const Timed whole = whole_process(1);
-  const Timed whole_many = whole_process(cores);
-  const Timed cat = best_of(o.runs, [&] { return run_program({QStringLiteral("cat"), single}, QProcess::nullDevice()); });
-  const bool have_rg = have_program(QStringLiteral("rg"));
-  const Timed rg = have_rg ? best_of(o.runs, [&] {
-    return run_program({QStringLiteral("rg"), QStringLiteral("-o"), QStringLiteral("-i"), QStringLiteral("-a"),
-                        QString::fromLatin1(address_pattern), single}, piped);
-  })
-                           : Timed{};
-
   const double mb = 1e6;
   std::printf("\nbest of %d runs, page cache warm; %d cores; grep is `LC_ALL=C grep -r -o -i -E`, rg is `rg -o -i -a`,\n"
-              "both with the job's address pattern\n", o.runs, cores);
-  std::printf("%-36s %18s %10s %12s %10s\n", "input", "contender", "seconds", "files/s", "MB/s");
-  auto row = [&](const char *input, const char *who, const Timed &t, int files, qint64 bytes, const char *found) {
-    std::printf("%-36s %18s %10.3f %12.0f %10.1f   (%lld %s)\n", input, who, t.seconds, files / t.seconds,
-                double(bytes) / mb / t.seconds, static_cast<long long>(t.count), found);
+              "both with the job's address pattern; cpu s: processor time of all threads and programs run\n",
+              o.runs, cores);
+  std::printf("%-36s %18s %10s %8s %12s %10s\n", "input", "contender", "seconds", "cpu s", "files/s", "MB/s");
+  auto row = [&](const QByteArray &input, const QByteArray &who, const Timed &t, int files, qint64 bytes, const char *found) {
+    std::printf("%-36s %18s %10.3f %8.3f %12.0f %10.1f   (%lld %s)\n", input.constData(), who.constData(), t.seconds,
+                t.cpu, files / t.seconds, double(bytes) / mb / t.seconds, static_cast<long long>(t.count), found);
+    std::fflush(stdout);
   };
-  const QByteArray small_name = QStringLiteral("%1 small files (%2 MB)").arg(o.small_files).arg(double(small_bytes) / mb, 0, 'f', 1).toUtf8();
-  const QByteArray documents_name = QStringLiteral("%1 documents (%2 MB)").arg(document_files).arg(double(document_bytes) / mb, 0, 'f', 1).toUtf8();
-  const QByteArray single_name = QStringLiteral("one %1 MiB prose file").arg(o.single_mib).toUtf8();
   const QByteArray many = QStringLiteral("job -j%1").arg(cores).toUtf8();
   const QByteArray side_by_side = QStringLiteral("%1 jobs -j1 apart").arg(cores).toUtf8();
-  row(small_name.constData(), "job -j1", job_small, o.small_files, small_bytes, "distinct addresses");
-  row(small_name.constData(), many.constData(), jobs_small, o.small_files, small_bytes, "distinct addresses");
-  row(small_name.constData(), side_by_side.constData(), small_scaling.side_by_side, o.small_files, small_bytes, "addresses, summed");
-  row(small_name.constData(), "grep", grep_small, o.small_files, small_bytes, "matches");
-  row(documents_name.constData(), "job -j1", job_documents, document_files, document_bytes, "distinct addresses");
-  row(documents_name.constData(), many.constData(), jobs_documents, document_files, document_bytes, "distinct addresses");
-  row(documents_name.constData(), side_by_side.constData(), documents_scaling.side_by_side, document_files, document_bytes,
-      "addresses, summed");
-  row(single_name.constData(), "corvane-extract -j1", whole, 1, single_bytes, "distinct addresses");
-  const QByteArray whole_many_name = QStringLiteral("corvane-extract -j%1").arg(cores).toUtf8();
-  row(single_name.constData(), whole_many_name.constData(), whole_many, 1, single_bytes, "distinct addresses");
-  row(single_name.constData(), "cat", cat, 1, single_bytes, "lines");
-  if (have_rg)
-    row(single_name.constData(), "rg", rg, 1, single_bytes, "matches");
-  else
-    std::printf("%-36s %18s   not installed (apt install ripgrep)\n", single_name.constData(), "rg");
+  QByteArray summary;
+  auto scaling_rows = [&](const QByteArray &name, const Scaling &scaling, int files, qint64 bytes) {
+    row(name, "job -j1", scaling.one, files, bytes, "distinct addresses");
+    row(name, many, scaling.many, files, bytes, "distinct addresses");
+    row(name, side_by_side, scaling.side_by_side, files, bytes, "addresses, summed");
+  };
 
-  std::printf("\njob -j%d against -j1: small files %.2fx, documents %.2fx\n", cores, job_small.seconds / jobs_small.seconds,
-              job_documents.seconds / jobs_documents.seconds);
-  std::printf("%d independent jobs, each over its share, against -j1 (what the machine gives): small files %.2fx, documents %.2fx\n",
-              cores, job_small.seconds / small_scaling.side_by_side.seconds,
-              job_documents.seconds / documents_scaling.side_by_side.seconds);
-  std::printf("one worker: %.0f small files/s; against grep %.2fx (above 1: the job is faster)\n",
-              o.small_files / job_small.seconds, grep_small.seconds / job_small.seconds);
-  for (const auto &[workers, t] : {std::pair{1, whole}, std::pair{cores, whole_many}}) {
-    std::printf("one large file, whole process, -j%d: %.2fx the time of cat", workers, t.seconds / cat.seconds);
-    if (have_rg) std::printf(", %.2fx faster than rg", rg.seconds / t.seconds);
-    std::printf("\n");
+  if (o.wants("small")) {
+    const QByteArray name = QStringLiteral("%1 small files (%2 MB)").arg(o.small_files).arg(double(small_bytes) / mb, 0, 'f', 1).toUtf8();
+    const Scaling scaling = scaling_over(small, output, cores, o.runs);
+    scaling_rows(name, scaling, o.small_files, small_bytes);
+    const Timed grep = best_of(o.runs, [&] { return run_grep_over(small); });
+    row(name, "grep", grep, o.small_files, small_bytes, "matches");
+    summary += QStringLiteral("small files: job -j%1 against -j1 %2x; %3 independent jobs against -j1 (what the machine gives) %4x\n"
+                              "one worker: %5 small files/s; against grep %6x (above 1: the job is faster)\n")
+                   .arg(cores).arg(scaling.one.seconds / scaling.many.seconds, 0, 'f', 2)
+                   .arg(cores).arg(scaling.one.seconds / scaling.side_by_side.seconds, 0, 'f', 2)
+                   .arg(o.small_files / scaling.one.seconds, 0, 'f', 0).arg(grep.seconds / scaling.one.seconds, 0, 'f', 2)
+                   .toUtf8();
   }
+  if (o.wants("documents")) {
+    const QByteArray name = QStringLiteral("%1 documents (%2 MB)").arg(document_files).arg(double(document_bytes) / mb, 0, 'f', 1).toUtf8();
+    const Scaling scaling = scaling_over(documents, output, cores, o.runs);
+    scaling_rows(name, scaling, document_files, document_bytes);
+    summary += QStringLiteral("documents: job -j%1 against -j1 %2x; %3 independent jobs against -j1 (what the machine gives) %4x\n")
+                   .arg(cores).arg(scaling.one.seconds / scaling.many.seconds, 0, 'f', 2)
+                   .arg(cores).arg(scaling.one.seconds / scaling.side_by_side.seconds, 0, 'f', 2)
+                   .toUtf8();
+  }
+  if (o.wants("single")) {
+    const QByteArray name = QStringLiteral("one %1 MiB prose file").arg(o.single_mib).toUtf8();
+    const QString extract = QCoreApplication::applicationDirPath() + QStringLiteral("/corvane-extract");
+    auto whole_process = [&](int workers) {
+      return best_of(o.runs, [&] {
+        Timed t = run_program({extract, QStringLiteral("-q"), QStringLiteral("-j"), QString::number(workers),
+                               QStringLiteral("-o"), output, single},
+                              piped);
+        QFile out(output);
+        if (out.open(QIODevice::ReadOnly)) t.count = qMax<qint64>(0, out.readAll().count('\n') - 1);
+        return t;
+      });
+    };
+    const Timed whole = whole_process(1);
+    const Timed whole_many = whole_process(cores);
+    const Timed cat = best_of(o.runs, [&] { return run_program({QStringLiteral("cat"), single}, QProcess::nullDevice()); });
+    const bool have_rg = have_program(QStringLiteral("rg"));
+    const Timed rg = have_rg ? best_of(o.runs, [&] {
+      return run_program({QStringLiteral("rg"), QStringLiteral("-o"), QStringLiteral("-i"), QStringLiteral("-a"),
+                          QString::fromLatin1(address_pattern), single},
+                         piped);
+    })
+                             : Timed{};
+    row(name, "corvane-extract -j1", whole, 1, single_bytes, "distinct addresses");
+    row(name, QStringLiteral("corvane-extract -j%1").arg(cores).toUtf8(), whole_many, 1, single_bytes, "distinct addresses");
+    row(name, "cat", cat, 1, single_bytes, "lines");
+    if (have_rg)
+      row(name, "rg", rg, 1, single_bytes, "matches");
+    else
+      std::printf("%-36s %18s   not installed (apt install ripgrep)\n", name.constData(), "rg");
+    for (const auto &[workers, t] : {std::pair{1, whole}, std::pair{cores, whole_many}}) {
+      summary += QStringLiteral("one large file, whole process, -j%1: %2x the time of cat").arg(workers).arg(t.seconds / cat.seconds, 0, 'f', 2).toUtf8();
+      if (have_rg) summary += QStringLiteral(", %1x faster than rg").arg(rg.seconds / t.seconds, 0, 'f', 2).toUtf8();
+      summary += '\n';
+    }
+  }
+  std::printf("\n%s", summary.constData());
   return 0;
 }

@@ -437,6 +437,12 @@ int extract_emails_from_stream(FILE *file, email_callback callback, void *contex
     return count;
 }
 
+void expect_file_text(email_callback callback, void *context, uint64_t bytes) {
+    if (bytes < kChunkReadSize) return;
+    const email_receiver *receiver = receiver_for(callback);
+    if (receiver && receiver->expect) receiver->expect(bytes, context);
+}
+
 uint64_t smallest_file_for_threads() { return 2 * uint64_t{kChunkReadSize} + 1; }
 
 uint64_t file_chunk_end(int fd, uint64_t start, uint64_t size) {

@@ -22,6 +22,9 @@ struct email_receiver {
     bool (*holds)(const char *address, size_t length, uint64_t hash, void *context);
     // Does exactly what the callback does with address, given its hash.
     int (*receive)(const char *address, size_t length, uint64_t hash, void *context);
+    // Optional: a text of this many bytes is about to be handed over (told for large files
+    // only), so the receiver can make room at once instead of growing step by step.
+    void (*expect)(uint64_t bytes, void *context) = nullptr;
 };
 // Registers receiver (a static object) for callback, process-wide (a handful of entries at most;
 // later ones are ignored), before any thread scans: registrations are not meant to race one

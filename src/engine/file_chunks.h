@@ -22,5 +22,9 @@ inline constexpr uint64_t kChunkProgressFrom = 16766976;  // 16 MiB less 10,240
 // in order, through its receiver's fast lane where it has one; what they counted.
 int hand_over_accepted(const char *addresses, size_t bytes, email_callback callback, void *context);
 
+// Tells the callback's receiver, when it wants to know, that a file of bytes is about to be
+// scanned; only files of a chunk or more are told.
+void expect_file_text(email_callback callback, void *context, uint64_t bytes);
+
 // Files of at least this many bytes may be scanned on several threads.
 uint64_t smallest_file_for_threads();

@@ -149,10 +149,12 @@ int extract_emails_from_file(const char *path, email_callback callback, void *co
     return 0;
   }
   struct stat info {};
-  const bool threaded = helpers > 0 && fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) &&
-                        static_cast<uint64_t>(info.st_size) >= smallest_file_for_threads();
-  const int count = threaded ? extract_emails_from_file_on_threads(fileno(file), static_cast<uint64_t>(info.st_size),
-                                                                   callback, context, progress, stop_flag, helpers)
+  const uint64_t size =
+      fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
+  expect_file_text(callback, context, size);
+  const bool threaded = helpers > 0 && size >= smallest_file_for_threads();
+  const int count = threaded ? extract_emails_from_file_on_threads(fileno(file), size, callback, context, progress,
+                                                                   stop_flag, helpers)
                              : extract_emails_from_stream(file, callback, context, progress, stop_flag);
   std::fclose(file);
   return count;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/file_chunks.h"
+#include "util/memory_pages.h"
 
 namespace {
 
@@ -136,6 +137,19 @@ class ThreadedScan {
   // Scans a chunk into its own list; the lock is not held.
   void collect_chunk(size_t chunk) {
     std::string found;
+    {
+      const std::lock_guard<std::mutex> hold(mutex_);
+      if (!spare_.empty()) {
+        found = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    if (found.capacity() < kListRoom) {
+      // Room for a chunk of prose's addresses at once, present at once: grown step by step, the
+      // list would copy itself and fault its pages in one by one.
+      found.reserve(kListRoom);
+      prefault_pages(found.data(), found.capacity());
+    }
     scan_file_chunk(fd_, chunks_[chunk].start, chunks_[chunk].end, collect, &found, stop_);
     const std::lock_guard<std::mutex> hold(mutex_);
     found_[chunk] = std::move(found);
@@ -144,11 +158,15 @@ class ThreadedScan {
   }
 
   // Hands a collected chunk's addresses to the callback; the lock is not held, and the chunk
-  // is no longer touched by any helper.
+  // is no longer touched by any helper. The list's memory goes back to the helpers: grown and
+  // present already, where a fresh one would fault its pages in again one by one.
   void hand_over(size_t chunk) {
-    const std::string found = std::move(found_[chunk]);
+    std::string found = std::move(found_[chunk]);
     count_ += hand_over_accepted(found.data(), found.size(), callback_, context_);
     report(chunk);
+    found.clear();
+    const std::lock_guard<std::mutex> hold(mutex_);
+    spare_.push_back(std::move(found));
   }
 
   void report(size_t chunk) {
@@ -163,6 +181,8 @@ class ThreadedScan {
   const size_t window_;
   std::vector<Chunk> chunks_;
   std::vector<std::string> found_;
+  std::vector<std::string> spare_;  // emptied lists, kept for their memory
+  static constexpr size_t kListRoom = size_t{256} << 10;
   std::vector<bool> done_;
   int count_ = 0;
   std::mutex mutex_;

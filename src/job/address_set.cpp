@@ -8,6 +8,9 @@ namespace {
 
 constexpr size_t kSmallestTable = 16;
 constexpr size_t kTypicalRecord = 32;  // header and a 24-byte address
+// Keys land all over the table: once it holds one for every eight of its pages, most pages will
+// be touched, and making them all present at once is cheaper than a fault on each.
+constexpr size_t kSlotsPerPrefault = 8 * (4096 / 8);  // eight pages of 8-byte slots
 
 // Slots needed so that count keys fill at most half of them.
 size_t table_size_for(size_t count) {
@@ -72,6 +75,7 @@ bool AddressSet::grow_table(size_t slot_count) {
   CBlock<Slot> old;
   if (!old.assign_zeroed(slot_count)) return false;
   old.swap(slots_);
+  if (count_ >= slot_count / kSlotsPerPrefault) slots_.prefault_all();
   for (size_t i = 0; i < old.size(); ++i)
     if (old[i].record) place(old[i].tag, old[i].record);
   return true;
@@ -95,7 +99,7 @@ size_t AddressSet::append(std::string_view key, uint64_t hash, bool keep) {
   set_keep(offset, keep);
   memcpy(arena_.data() + offset + kHeader, key.data(), key.size());
   place(hash, static_cast<uint32_t>(offset / kAlign + 1));
-  ++count_;
+  if (++count_ == slots_.size() / kSlotsPerPrefault) slots_.prefault_all();
   return offset;
 }
 

@@ -30,9 +30,16 @@ int add_hashed(const char *address, size_t length, uint64_t hash, void *context)
   return static_cast<AddressSet *>(context)->add(std::string_view(address, length), hash) ? 1 : 0;
 }
 
+// A large file is coming: room for an address in every 2 KiB of it (a letter's worth), up to two
+// million, so the set does not grow and place its keys anew step after step. Room costs address
+// space only, until keys fill it.
+void expect_in_set(uint64_t bytes, void *context) {
+  if (context) static_cast<AddressSet *>(context)->reserve(size_t(std::min<uint64_t>(bytes / 2048, 1u << 21)));
+}
+
 // add_address's fast lane: the engine hashes each address once, asks the set whether it is
 // already there, and loads the set's memory ahead of time.
-const email_receiver set_receiver{prefetch_in_set, set_holds, add_hashed};
+const email_receiver set_receiver{prefetch_in_set, set_holds, add_hashed, expect_in_set};
 const bool receiver_registered = [] {
   set_email_receiver(add_address, &set_receiver);
   return true;

@@ -2,12 +2,16 @@
 // A growable array of trivially copyable elements in memory from the C library. Growth goes
 // through realloc, which moves a large block by remapping its pages instead of copying them, and a
 // zeroed block comes from calloc, whose fresh pages need no clearing: for tables of millions of
-// entries both save a pass over all of memory that std::vector would make.
+// entries both save a pass over all of memory that std::vector would make. A large block's pages
+// are made present ahead of use, many in one call, instead of faulting in one by one.
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
 #include <utility>
+
+#include "util/memory_pages.h"
 
 template <typename T>
 class CBlock {
@@ -35,6 +39,7 @@ class CBlock {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
     std::swap(capacity_, other.capacity_);
+    std::swap(prefaulted_, other.prefaulted_);
   }
 
   T *data() { return data_; }
@@ -51,6 +56,7 @@ class CBlock {
     std::free(data_);
     data_ = fresh;
     size_ = capacity_ = count;
+    prefaulted_ = 0;
     return true;
   }
   // Room for count elements; false when out of memory.
@@ -61,18 +67,37 @@ class CBlock {
     if (!grown) return false;
     data_ = grown;
     capacity_ = count;
+    prefaulted_ = std::min(prefaulted_, size_ * sizeof(T));  // what was copied over is present
     return true;
   }
   // Grows (new elements zeroed) or shrinks to count, the room at least doubling; false when out of memory.
   bool resize(size_t count) {
     if (count > capacity_ && !reserve(count > 2 * capacity_ ? count : 2 * capacity_)) return false;
+    if (count * sizeof(T) > prefaulted_ && capacity_ * sizeof(T) >= kPrefaultFrom) {
+      // Filled from the front: the pages a while ahead as well.
+      const size_t end = std::min(capacity_ * sizeof(T), count * sizeof(T) + std::max(kPrefaultFrom / 4, count * sizeof(T) / 4));
+      prefault_pages(reinterpret_cast<char *>(data_) + prefaulted_, end - prefaulted_);
+      prefaulted_ = end;
+    }
     if (count > size_) std::memset(data_ + size_, 0, (count - size_) * sizeof(T));
     size_ = count;
     return true;
   }
+  // Makes every page of a large block present at once: for a table touched all over.
+  void prefault_all() {
+    const size_t bytes = capacity_ * sizeof(T);
+    if (bytes < kPrefaultFrom || prefaulted_ >= bytes) return;
+    prefault_pages(data_, bytes);
+    prefaulted_ = bytes;
+  }
 
  private:
+  // Smaller blocks come from the C library's heap, mostly present already; larger ones are
+  // mapped afresh.
+  static constexpr size_t kPrefaultFrom = size_t{128} << 10;
+
   T *data_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;
+  size_t prefaulted_ = 0;  // bytes from the front known to be present
 };

@@ -101,6 +101,18 @@ bool all_kept(const AddressSet &set) {
   return true;
 }
 
+// Adds the kept addresses of from to into, in from's order. When into is empty and from drops
+// nothing, into takes from whole instead of a copy: one large file then needs its addresses in
+// memory once, not twice.
+void add_kept(AddressSet &into, AddressSet &from) {
+  if (into.isEmpty() && all_kept(from)) {
+    into = std::move(from);
+    return;
+  }
+  for (const AddressSet::Entry entry : from)
+    if (entry.keep) into.insert(entry.key, true);
+}
+
 // One context per worker, each with a work folder of its own, so converted files of one worker
 // (or of a worker of another job in the same process) never overwrite another's.
 std::vector<std::unique_ptr<JobContext>> worker_contexts(const JobContext &shared, int workers) {
@@ -137,30 +149,43 @@ void ExtractThread::scan_inputs(AddressSet &job_set, JobSources &sources, const 
   const bool tally = collect_sources;
   const int worker_count = std::max(1, workers);
   std::vector<std::unique_ptr<JobContext>> contexts = worker_contexts(shared, worker_count);
-  auto scan = [&contexts, tally](ScanTask &task, int worker) {
-    ScanResult result;
+  // Without sources, the files of a batch put their addresses straight into one set for the
+  // batch, in the walk's order, and the job's set takes in one set per batch: a set for each
+  // file would cost allocations and a merge for each, from one thread into another.
+  auto scan_batch = [&contexts, tally](std::vector<ScanTask> &batch, int worker) {
     JobContext &job = *contexts[size_t(worker)];
-    if (job.stopping()) return result;
-    if (tally) result.sources = std::make_unique<SourceTally>();
-    task.item.addresses = tally ? static_cast<void *>(result.sources->root()) : &result.addresses;
-    process_file(task.item, job);
-    AddressSet &found = tally ? result.sources->addresses : result.addresses;
-    if (task.chosen && !is_text_like_file(task.item.path.toUtf8().constData())) drop_embedded_addresses(found);
-    return result;
+    std::vector<ScanResult> results;
+    if (!tally) results.emplace_back();
+    for (ScanTask &task : batch) {
+      if (job.stopping()) break;
+      const bool drops_embedded = task.chosen && !is_text_like_file(task.item.path.toUtf8().constData());
+      if (tally) {
+        ScanResult &result = results.emplace_back();
+        result.sources = std::make_unique<SourceTally>();
+        task.item.addresses = result.sources->root();
+        process_file(task.item, job);
+        if (drops_embedded) drop_embedded_addresses(result.sources->addresses);
+        continue;
+      }
+      AddressSet &batch_set = results.front().addresses;
+      if (!drops_embedded) {
+        task.item.addresses = &batch_set;
+        process_file(task.item, job);
+        continue;
+      }
+      AddressSet own;
+      task.item.addresses = &own;
+      process_file(task.item, job);
+      drop_embedded_addresses(own);
+      add_kept(batch_set, own);
+    }
+    return results;
   };
   auto merge = [&job_set, &sources](ScanResult &result) {
-    if (result.sources) {
+    if (result.sources)
       sources.merge(job_set, *result.sources);
-      return;
-    }
-    // The first file's set becomes the job's when it drops nothing, instead of being copied:
-    // one large file then needs its addresses in memory once, not twice.
-    if (job_set.isEmpty() && all_kept(result.addresses)) {
-      job_set = std::move(result.addresses);
-      return;
-    }
-    for (const AddressSet::Entry entry : result.addresses)
-      if (entry.keep) job_set.insert(entry.key, true);
+    else
+      add_kept(job_set, result.addresses);
   };
   // Workers take files a batch at a time: handing over each small file on its own would cost
   // more in waking threads than reading it does, and a batch's small files are read at once.
@@ -168,12 +193,10 @@ void ExtractThread::scan_inputs(AddressSet &job_set, JobSources &sources, const 
   std::vector<std::unique_ptr<FileReadAhead>> read_ahead(static_cast<size_t>(worker_count));
   OrderedWorkers<std::vector<ScanTask>, std::vector<ScanResult>> pool(
       worker_count, size_t(worker_count) * kBatchesAheadPerWorker,
-      [&scan, &contexts, &read_ahead](std::vector<ScanTask> &batch, int worker) {
+      [&scan_batch, &contexts, &read_ahead](std::vector<ScanTask> &batch, int worker) {
         JobContext &job = *contexts[size_t(worker)];
         job.read_ahead = read_small_files_ahead(batch, read_ahead[size_t(worker)]);
-        std::vector<ScanResult> results;
-        results.reserve(batch.size());
-        for (ScanTask &task : batch) results.push_back(scan(task, worker));
+        std::vector<ScanResult> results = scan_batch(batch, worker);
         job.read_ahead = nullptr;
         return results;
       },

@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -322,6 +323,9 @@ int main(int argc, char **argv) {
   const qint64 single_bytes = o.wants("single") ? make_single_file(single, o.single_mib, rng) : 0;
   for (const QString &tree : {small, documents, single})
     if (QFileInfo::exists(tree)) warm(tree);
+  // What was just written goes to disk now, not while the contenders are timed: the system's
+  // write-back would take a core from them for seconds.
+  sync();
 
   // The converters' own log lines would drown the figures.
   std::fflush(stderr);

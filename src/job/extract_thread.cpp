@@ -227,7 +227,7 @@ void ExtractThread::scan_inputs(AddressSet &job_set, JobSources &sources, const 
       shared.say(line);
     };
   // One for the whole job: a folder reached from two inputs, or twice through links, is walked once.
-  FolderWalk walk(walker, [&add](Item &item) { add({item, false}); });
+  FolderWalk walk(walker, [&add](Item &item) { add({std::move(item), false}); });
   for (qsizetype i = 0; i < inputs.size(); ++i) {
     if (walker.stopping()) break;
     QString &entry = inputs[i];

@@ -237,10 +237,14 @@ void FolderWalk::walk_folder(const QString &folder, const QString &shown, const 
                   .arg(elide_path(path_in(shown, entry.shown))));
       continue;
     }
-    Item item = origin;
+    // Field by field: a copy of origin would copy its strings only to replace them.
+    Item item;
     item.path = path_for(folder, entry.name, entry.shown);
     item.kind_hint = store_kind_hint(kinds, message_folder, folder, entry.shown);
     item.logical_path = origin.logical_path + QLatin1Char('/') + entry.shown;
+    item.depth = origin.depth;
+    item.inside_archive = origin.inside_archive;
+    item.addresses = origin.addresses;
     if (item.path.isEmpty()) {
       job.say(QStringLiteral("Name not readable as text, file not read: %1")
                   .arg(elide_path(path_in(shown, entry.shown))));

@@ -9,7 +9,7 @@
 
 #include "convert/reader.h"
 
-// What a walk does with each file's item.
+// What a walk does with each file's item; the item is the visitor's to keep (or move from).
 using file_visitor = std::function<void(Item &item)>;
 
 // What the walks of one job remember. Every folder is walked once a job: one reached again

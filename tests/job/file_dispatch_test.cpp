@@ -63,6 +63,23 @@ TEST(FileDispatch, ConvertedFilesLandInTheWorkFolderAndThePathFollowsThem) {
   EXPECT_TRUE(QFileInfo(work(QStringLiteral("fake"))).size() > 0);  // not gzip: copied unchanged
 }
 
+TEST(FileDispatch, ADocumentThatGivesNoTextEndsQuietly) {
+  Scratch scratch;
+  reset_work_folder();
+  for (const char *name : {"damaged.pdf", "copying_not_allowed.pdf"}) {
+    const QString copy = scratch.copy_fixture(QStringLiteral("archives/") + QLatin1String(name), QLatin1String(name));
+    AddressSet set;
+    job_test::DirectJob direct;
+    Item item;
+    item.path = copy;
+    item.addresses = &set;
+    testing::internal::CaptureStderr();
+    process_file(item, direct.job);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << name;
+    EXPECT_TRUE(set.isEmpty()) << name;
+  }
+}
+
 TEST(FileDispatch, TextLikeTest) {
   Scratch scratch;
   const struct {

@@ -156,19 +156,23 @@ void ExtractThread::scan_inputs(AddressSet &job_set, JobSources &sources, const 
     JobContext &job = *contexts[size_t(worker)];
     std::vector<ScanResult> results;
     if (!tally) results.emplace_back();
+    // A file chosen directly drops the pieces of longer addresses unless what was read in the
+    // end (a converted document's text, say) is text-like: known only once it is read.
+    auto drops_embedded = [](const ScanTask &task) {
+      return task.chosen && !is_text_like_file(task.item.path.toUtf8().constData());
+    };
     for (ScanTask &task : batch) {
       if (job.stopping()) break;
-      const bool drops_embedded = task.chosen && !is_text_like_file(task.item.path.toUtf8().constData());
       if (tally) {
         ScanResult &result = results.emplace_back();
         result.sources = std::make_unique<SourceTally>();
         task.item.addresses = result.sources->root();
         process_file(task.item, job);
-        if (drops_embedded) drop_embedded_addresses(result.sources->addresses);
+        if (drops_embedded(task)) drop_embedded_addresses(result.sources->addresses);
         continue;
       }
       AddressSet &batch_set = results.front().addresses;
-      if (!drops_embedded) {
+      if (!task.chosen) {
         task.item.addresses = &batch_set;
         process_file(task.item, job);
         continue;
@@ -176,7 +180,7 @@ void ExtractThread::scan_inputs(AddressSet &job_set, JobSources &sources, const 
       AddressSet own;
       task.item.addresses = &own;
       process_file(task.item, job);
-      drop_embedded_addresses(own);
+      if (drops_embedded(task)) drop_embedded_addresses(own);
       add_kept(batch_set, own);
     }
     return results;

@@ -286,6 +286,7 @@ TEST(JobEndToEnd, ShorterAddressInsideALongerOneIsDroppedOnlyForChosenNonTextFil
   Scratch scratch;
   const QString dat = scratch.copy_fixture(QStringLiteral("job/embedded/blob.dat"), QStringLiteral("e/blob.dat"));
   const QString txt = scratch.copy_fixture(QStringLiteral("job/embedded/blob.txt"), QStringLiteral("t/blob.txt"));
+  const QString pdf = scratch.copy_fixture(QStringLiteral("job/embedded/letter.pdf"), QStringLiteral("p/letter.pdf"));
   const QString alone = scratch.write(QStringLiteral("alone.txt"), "lange@harbourview.org\n");
   const QString longer = QStringLiteral("rita.lange@harbourview.org"), shorter = QStringLiteral("lange@harbourview.org");
   const struct {
@@ -295,6 +296,7 @@ TEST(JobEndToEnd, ShorterAddressInsideALongerOneIsDroppedOnlyForChosenNonTextFil
   } cases[] = {
       {"binary file chosen directly", {dat}, false},
       {"text file chosen directly", {txt}, true},
+      {"document chosen directly: judged by the text it gives", {pdf}, true},
       {"binary file inside a chosen folder", {scratch.path(QStringLiteral("e"))}, true},
       {"shorter one also standalone in another file", {dat, alone}, true},
   };

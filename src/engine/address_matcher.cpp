@@ -457,6 +457,17 @@ uint64_t file_chunk_end(int fd, uint64_t start, uint64_t size) {
     return read_end + uint64_t(got);
 }
 
+uint64_t file_cut_before(int fd, uint64_t from, uint64_t at) {
+    char before[1024];
+    const uint64_t low = std::max(from, at >= sizeof before ? at - sizeof before : 0);
+    if (at <= low) return 0;
+    const ssize_t got = pread(fd, before, static_cast<size_t>(at - low), static_cast<off_t>(low));
+    if (got != static_cast<ssize_t>(at - low)) return 0;
+    for (ssize_t i = got; i > 0; --i)
+        if (ends_chunk(static_cast<unsigned char>(before[i - 1]))) return low + uint64_t(i);
+    return 0;
+}
+
 int scan_file_chunk(int fd, uint64_t start, uint64_t end, email_callback callback, void *context,
                     const std::atomic<int> *stop_flag) {
     const shared_patterns &shared = patterns();

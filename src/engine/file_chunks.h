@@ -10,6 +10,11 @@
 // on, then just past the next byte from 9 to 36 within 1,023 bytes (or where they end).
 uint64_t file_chunk_end(int fd, uint64_t start, uint64_t size);
 
+// Where bytes of a chunk may be cut to be scanned apart: just past the last byte from 9 to 36
+// among the 1,024 before at and not before from, or 0 when there is none. No address holds such
+// a byte, so the two sides scanned apart give what the chunk scanned whole gives.
+uint64_t file_cut_before(int fd, uint64_t from, uint64_t at);
+
 // Scans bytes [start, end) of fd, one chunk, as the stream reader scans it (a chunk under seven
 // bytes holds nothing). A nonzero stop flag ends it between pieces.
 int scan_file_chunk(int fd, uint64_t start, uint64_t end, email_callback callback, void *context,

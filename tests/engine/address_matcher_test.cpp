@@ -387,4 +387,38 @@ TEST(AddressMatcherThreads, SeveralThreadsFindWhatTheStreamReaderFinds) {
     }
 }
 
+// Each chunk is scanned in parts cut at separators, as threads claim them: dense text with
+// addresses next to every cut, and a stretch without separators across several part lengths,
+// give what one thread reading the file through gives.
+TEST(AddressMatcherThreads, PartsCutAtSeparatorsFindWhatTheStreamReaderFinds) {
+    std::mt19937 random(11);
+    std::string bytes;
+    while (bytes.size() < 2 * kReadSize + (size_t{5} << 20)) {
+        const unsigned roll = random() % 100;
+        const bool separators = bytes.size() < kReadSize + (size_t{3} << 20) || bytes.size() > kReadSize + (size_t{9} << 20);
+        if (roll < 40)
+            bytes += filler(random() % 400);
+        else if (roll < 90)
+            bytes += "w" + std::to_string(random() % 100000) + "@Harbour-" + std::to_string(random() % 40) + ".org";
+        if (separators && roll % 3 != 0) bytes += " \n,\t"[random() % 4];  // none for 6 MiB in the second chunk
+    }
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    ASSERT_EQ(file.write(bytes.data(), qint64(bytes.size())), qint64(bytes.size()));
+    ASSERT_TRUE(file.flush());
+
+    const stream_run one = from_stream(bytes);
+    EXPECT_GT(one.found.size(), 20000u);
+    for (int helpers : {1, 2, 5}) {
+        stream_run run;
+        watched_run = &run;
+        run.count = extract_emails_from_file_on_threads(file.handle(), bytes.size(), collect, &run.found, record_progress,
+                                                        nullptr, helpers);
+        watched_run = nullptr;
+        EXPECT_EQ(run.found, one.found) << helpers;
+        EXPECT_EQ(run.count, one.count) << helpers;
+        EXPECT_EQ(run.progress_totals, one.progress_totals) << helpers;
+    }
+}
+
 }  // namespace

@@ -1,9 +1,8 @@
 #pragma once
-// A growable array of trivially copyable elements in memory from the C library. Growth goes
-// through realloc, which moves a large block by remapping its pages instead of copying them, and a
-// zeroed block comes from calloc, whose fresh pages need no clearing: for tables of millions of
-// entries both save a pass over all of memory that std::vector would make. A large block's pages
-// are made present ahead of use, many in one call, instead of faulting in one by one.
+// A growable array of trivially copyable elements in memory from the C library. A zeroed block
+// comes from calloc, whose fresh pages need no clearing: for tables of millions of entries that
+// saves a pass over all of memory that std::vector would make. A large block's pages are made
+// present ahead of use, many in one call, instead of faulting in one by one.
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -63,11 +62,24 @@ class CBlock {
   bool reserve(size_t count) {
     if (count <= capacity_) return true;
     if (count > SIZE_MAX / sizeof(T)) return false;
-    T *grown = static_cast<T *>(std::realloc(data_, count * sizeof(T)));
-    if (!grown) return false;
+    const size_t used = size_ * sizeof(T);
+    T *grown = nullptr;
+    if (count * sizeof(T) < kPrefaultFrom) {
+      grown = static_cast<T *>(std::realloc(data_, count * sizeof(T)));
+      if (!grown) return false;
+    } else {
+      // A large block is copied into fresh pages made present at once, not moved by realloc:
+      // realloc remaps its pages, and on a virtual machine every remapped page then costs about
+      // 5 us on its first touch, several times what copying it does.
+      grown = static_cast<T *>(std::malloc(count * sizeof(T)));
+      if (!grown) return false;
+      prefault_pages(grown, used);
+      if (used) std::memcpy(grown, data_, used);
+      std::free(data_);
+    }
     data_ = grown;
     capacity_ = count;
-    prefaulted_ = std::min(prefaulted_, size_ * sizeof(T));  // what was copied over is present
+    prefaulted_ = std::min(prefaulted_, used);  // what was copied over is present
     return true;
   }
   // Grows (new elements zeroed) or shrinks to count, the room at least doubling; false when out of memory.

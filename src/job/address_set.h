@@ -44,6 +44,8 @@ class AddressSet {
   void reserve(size_t count);
   size_t size() const { return count_; }
   bool isEmpty() const { return count_ == 0; }
+  // True when every key's keep flag is set.
+  bool all_kept() const { return kept_ == count_; }
 
   // The hash every lookup of key uses (address_hash); the calls below that take it skip hashing.
   static uint64_t hash_of(std::string_view key);
@@ -87,11 +89,16 @@ class AddressSet {
   Entry entry_at(size_t offset) const;
   size_t next_record(size_t offset) const;
   uint32_t length_at(size_t offset) const;
-  void set_keep(size_t offset, bool keep) { arena_[offset + 4] = keep ? 1 : 0; }
+  void set_keep(size_t offset, bool keep) {
+    char &flag = arena_[offset + 4];
+    if (keep != (flag != 0)) kept_ = keep ? kept_ + 1 : kept_ - 1;
+    flag = keep ? 1 : 0;
+  }
   bool keep_at(size_t offset) const { return arena_[offset + 4] != 0; }
   uint32_t ordinal_at(size_t offset) const;
 
   CBlock<char> arena_;
   CBlock<Slot> slots_;  // size 0 or a power of two
   size_t count_ = 0;
+  size_t kept_ = 0;  // keys whose flag is set
 };

@@ -49,9 +49,8 @@ void JobSources::merge(AddressSet &job_set, SourceTally &tally) {
   };
   // The first file's tally becomes the job's when it drops nothing, instead of being copied, so
   // one large file needs its addresses in memory once.
-  bool all_kept = job_set.isEmpty() && records.empty() && tally.records.size() == tally.addresses.size();
-  for (const AddressSet::Entry entry : tally.addresses) all_kept = all_kept && entry.keep;
-  if (all_kept) {
+  if (job_set.isEmpty() && records.empty() && tally.records.size() == tally.addresses.size() &&
+      tally.addresses.all_kept()) {
     records = std::move(tally.records);
     for (SourceRecord &record : records) record = {record.occurrences, record.items, path_of(record.first_item), 0};
     job_set = std::move(tally.addresses);

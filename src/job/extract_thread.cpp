@@ -95,17 +95,11 @@ QString make_private_subfolder(const QString &parent) {
   return mkdtemp(name.data()) ? QFile::decodeName(name) : QString();
 }
 
-bool all_kept(const AddressSet &set) {
-  for (const AddressSet::Entry entry : set)
-    if (!entry.keep) return false;
-  return true;
-}
-
 // Adds the kept addresses of from to into, in from's order. When into is empty and from drops
 // nothing, into takes from whole instead of a copy: one large file then needs its addresses in
 // memory once, not twice.
 void add_kept(AddressSet &into, AddressSet &from) {
-  if (into.isEmpty() && all_kept(from)) {
+  if (into.isEmpty() && from.all_kept()) {
     into = std::move(from);
     return;
   }

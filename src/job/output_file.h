@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <string_view>
 
 #include "job/address_set.h"
 
@@ -30,7 +31,8 @@ class OutputFile {
   // Writes to a descriptor already open (standard output), left open at the end.
   bool open_descriptor(int fd);
   // False (and every later call false) once a write has failed.
-  bool write(const QByteArray &bytes);
+  bool write(std::string_view bytes);
+  bool write(const QByteArray &bytes) { return write(std::string_view(bytes.constData(), size_t(bytes.size()))); }
   // Closes (or lets go of a descriptor not ours); false when anything went wrong since open.
   bool close();
   // Why the last step failed, in the system's words ("No space left on device").

@@ -1,6 +1,7 @@
 // The job's address set: byte keys, keep flags, order of first insertion, growth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -42,16 +43,23 @@ TEST(AddressSet, KeepFlags) {
   EXPECT_FALSE(set.value("dropped@x.org"));
   EXPECT_FALSE(set.value("absent@x.org"));
   EXPECT_TRUE(set.contains("dropped@x.org"));
+  EXPECT_FALSE(set.all_kept());
   EXPECT_FALSE(set.add("kept@x.org"));
   EXPECT_TRUE(set.add("dropped@x.org"));  // a dropped entry counts again, and is kept from then on
   EXPECT_TRUE(set.value("dropped@x.org"));
+  EXPECT_TRUE(set.all_kept());
+  set.insert("kept@x.org", false);
   set.insert("kept@x.org", false);
   EXPECT_FALSE(set.value("kept@x.org"));
+  EXPECT_FALSE(set.all_kept());
   EXPECT_EQ(set.size(), 2u);
   const AddressSet copy = set;
   set.insert("kept@x.org", true);
+  EXPECT_TRUE(set.all_kept());
   EXPECT_FALSE(copy.value("kept@x.org"));  // a copy owns its entries
+  EXPECT_FALSE(copy.all_kept());
   EXPECT_TRUE(AddressSet().isEmpty());
+  EXPECT_TRUE(AddressSet().all_kept());
   EXPECT_TRUE(AddressSet().begin() == AddressSet().end());
 }
 
@@ -86,6 +94,7 @@ TEST(AddressSet, AgreesWithAPlainMapThroughGrowth) {
       }
     }
     ASSERT_EQ(set.size(), model.size());
+    EXPECT_EQ(set.all_kept(), std::all_of(model.begin(), model.end(), [](const auto &entry) { return entry.second; }));
     const auto entries = entries_of(set);
     ASSERT_EQ(entries.size(), order.size());
     for (size_t i = 0; i < entries.size(); ++i) {

@@ -27,23 +27,23 @@ std::span<const uint8_t> as_bytes(const std::string &text) {
 }  // namespace
 
 void PffFileClose::operator()(libpff_file_t *file) const {
-  libpff_file_close(file, nullptr);
-  libpff_file_free(&file, nullptr);
+  pff().file_close(file, nullptr);
+  pff().file_free(&file, nullptr);
 }
 
 std::optional<std::string> entry_bytes(libpff_record_entry_t *entry, size_t limit) {
   size_t size = 0;
-  if (libpff_record_entry_get_data_size(entry, &size, nullptr) != 1) return std::nullopt;
+  if (pff().record_entry_get_data_size(entry, &size, nullptr) != 1) return std::nullopt;
   if (size == 0) return std::string();
   if (size <= limit) {
     std::string bytes(size, '\0');
-    if (libpff_record_entry_get_data(entry, reinterpret_cast<uint8_t *>(bytes.data()), size, nullptr) != 1)
+    if (pff().record_entry_get_data(entry, reinterpret_cast<uint8_t *>(bytes.data()), size, nullptr) != 1)
       return std::nullopt;
     return bytes;
   }
-  if (libpff_record_entry_seek_offset(entry, 0, SEEK_SET, nullptr) != 0) return std::nullopt;
+  if (pff().record_entry_seek_offset(entry, 0, SEEK_SET, nullptr) != 0) return std::nullopt;
   std::string bytes(limit, '\0');
-  const ssize_t got = libpff_record_entry_read_buffer(entry, reinterpret_cast<uint8_t *>(bytes.data()), limit, nullptr);
+  const ssize_t got = pff().record_entry_read_buffer(entry, reinterpret_cast<uint8_t *>(bytes.data()), limit, nullptr);
   if (got < 0) return std::nullopt;
   bytes.resize(size_t(got));
   return bytes;
@@ -51,7 +51,7 @@ std::optional<std::string> entry_bytes(libpff_record_entry_t *entry, size_t limi
 
 std::string entry_text(libpff_record_entry_t *entry, uint32_t value_type, size_t limit) {
   size_t size = 0;
-  if (libpff_record_entry_get_data_size(entry, &size, nullptr) != 1 || size > limit) return {};
+  if (pff().record_entry_get_data_size(entry, &size, nullptr) != 1 || size > limit) return {};
   const std::optional<std::string> bytes = entry_bytes(entry, limit);
   if (!bytes) return {};
   if (value_type == kValueUnicode || (value_type == kValueString8 && wide_in_disguise(*bytes)))
@@ -61,7 +61,7 @@ std::string entry_text(libpff_record_entry_t *entry, uint32_t value_type, size_t
 
 bool feed_entry(libpff_record_entry_t *entry, uint32_t value_type, TextFeed &feed, const std::atomic<int> *stop) {
   size_t size = 0;
-  if (libpff_record_entry_get_data_size(entry, &size, nullptr) != 1) return false;
+  if (pff().record_entry_get_data_size(entry, &size, nullptr) != 1) return false;
   if (size == 0) return true;
   bool wide = value_type == kValueUnicode;
   if (size <= kPiece) {
@@ -75,12 +75,12 @@ bool feed_entry(libpff_record_entry_t *entry, uint32_t value_type, TextFeed &fee
     feed.end_field();
     return true;
   }
-  if (libpff_record_entry_seek_offset(entry, 0, SEEK_SET, nullptr) != 0) return false;
+  if (pff().record_entry_seek_offset(entry, 0, SEEK_SET, nullptr) != 0) return false;
   std::vector<uint8_t> piece(kPiece);
   bool first = true;
   for (size_t done = 0; done < size;) {
     if (stop && stop->load(std::memory_order_relaxed)) break;
-    const ssize_t got = libpff_record_entry_read_buffer(entry, piece.data(), std::min(kPiece, size - done), nullptr);
+    const ssize_t got = pff().record_entry_read_buffer(entry, piece.data(), std::min(kPiece, size - done), nullptr);
     if (got <= 0) {
       feed.end_field();
       return false;
@@ -100,13 +100,13 @@ bool feed_entry(libpff_record_entry_t *entry, uint32_t value_type, TextFeed &fee
 
 std::optional<uint32_t> entry_integer(libpff_record_entry_t *entry) {
   uint32_t value = 0;
-  if (libpff_record_entry_get_data_as_32bit_integer(entry, &value, nullptr) != 1) return std::nullopt;
+  if (pff().record_entry_get_data_as_32bit_integer(entry, &value, nullptr) != 1) return std::nullopt;
   return value;
 }
 
 libpff_record_entry_t *find_entry(libpff_record_set_t *set, uint32_t property) {
   libpff_record_entry_t *entry = nullptr;
-  if (libpff_record_set_get_entry_by_type(set, property, 0, &entry, LIBPFF_ENTRY_VALUE_FLAG_MATCH_ANY_VALUE_TYPE,
+  if (pff().record_set_get_entry_by_type(set, property, 0, &entry, LIBPFF_ENTRY_VALUE_FLAG_MATCH_ANY_VALUE_TYPE,
                                           nullptr) != 1)
     return nullptr;
   return entry;

@@ -2,8 +2,6 @@
 // The Outlook data file library (libpff) as the PST reader uses it: owners for its handles and
 // reads of property values that never ask it for more than a stated bound. Every call passes no
 // error object; a failed call is known by its result, which is all the reader acts on.
-#include <libpff.h>
-
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -11,10 +9,12 @@
 #include <optional>
 #include <string>
 
+#include "convert/libpff_calls.h"
+
 class TextFeed;
 
 struct PffItemFree {
-  void operator()(libpff_item_t *item) const { libpff_item_free(&item, nullptr); }
+  void operator()(libpff_item_t *item) const { pff().item_free(&item, nullptr); }
 };
 // Items (folders, messages, attachments, tables) are ours to free; the record sets and record
 // entries an item lends stay the item's and live as long as it does.

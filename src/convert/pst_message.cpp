@@ -35,7 +35,7 @@ QString item_title(libpff_record_set_t *set) {
   for (uint32_t property : {0x0037u, 0x3001u}) {
     libpff_record_entry_t *entry = find_entry(set, property);
     uint32_t value_type = 0;
-    if (!entry || libpff_record_entry_get_value_type(entry, &value_type, nullptr) != 1) continue;
+    if (!entry || pff().record_entry_get_value_type(entry, &value_type, nullptr) != 1) continue;
     title = entry_text(entry, value_type, kLongestName);
     // A stored subject may begin with 0x01 and a character giving the length of its prefix ("RE: ").
     if (title.size() >= 2 && title[0] == '\x01') title.erase(0, 2);
@@ -59,11 +59,11 @@ void feed_rtf(libpff_item_t *message, const PropertySummary &summary, const QStr
     return;
   }
   size_t size = 0;
-  if (libpff_message_get_rtf_body_size(message, &size, nullptr) != 1 || size == 0) return;
+  if (pff().message_get_rtf_body_size(message, &size, nullptr) != 1 || size == 0) return;
   // The library adds room for a terminator; anything beyond that was not what the guard saw.
   if (size > size_t(*summary.rtf_size) + 16) return;
   std::string rtf(size, '\0');
-  if (libpff_message_get_rtf_body(message, reinterpret_cast<uint8_t *>(rtf.data()), size, nullptr) != 1) {
+  if (pff().message_get_rtf_body(message, reinterpret_cast<uint8_t *>(rtf.data()), size, nullptr) != 1) {
     ++reading.damaged_parts;
     return;
   }
@@ -73,16 +73,16 @@ void feed_rtf(libpff_item_t *message, const PropertySummary &summary, const QStr
 
 void feed_recipients(libpff_item_t *message, PstReading &reading, TextFeed &feed) {
   libpff_item_t *raw = nullptr;
-  if (libpff_message_get_recipients(message, &raw, nullptr) != 1 || !raw) return;
+  if (pff().message_get_recipients(message, &raw, nullptr) != 1 || !raw) return;
   const PffItem recipients(raw);
   int sets = 0;
-  if (libpff_item_get_number_of_record_sets(recipients.get(), &sets, nullptr) != 1) {
+  if (pff().item_get_number_of_record_sets(recipients.get(), &sets, nullptr) != 1) {
     ++reading.damaged_parts;
     return;
   }
   for (int i = 0; i < sets && !reading.job.stopping(); ++i) {
     libpff_record_set_t *set = nullptr;
-    if (libpff_item_get_record_set_by_index(recipients.get(), i, &set, nullptr) != 1 || !set ||
+    if (pff().item_get_record_set_by_index(recipients.get(), i, &set, nullptr) != 1 || !set ||
         feed_property_set(set, feed, reading.job.stop).damaged)
       ++reading.damaged_parts;
   }
@@ -98,14 +98,14 @@ struct StatedAttachment {
 std::vector<StatedAttachment> attachment_table(libpff_item_t *message) {
   std::vector<StatedAttachment> rows;
   libpff_item_t *raw = nullptr;
-  if (libpff_message_get_attachments(message, &raw, nullptr) != 1 || !raw) return rows;
+  if (pff().message_get_attachments(message, &raw, nullptr) != 1 || !raw) return rows;
   const PffItem table(raw);
   int sets = 0;
-  if (libpff_item_get_number_of_record_sets(table.get(), &sets, nullptr) != 1) return rows;
+  if (pff().item_get_number_of_record_sets(table.get(), &sets, nullptr) != 1) return rows;
   for (int i = 0; i < sets; ++i) {
     StatedAttachment row;
     libpff_record_set_t *set = nullptr;
-    if (libpff_item_get_record_set_by_index(table.get(), i, &set, nullptr) == 1 && set) {
+    if (pff().item_get_record_set_by_index(table.get(), i, &set, nullptr) == 1 && set) {
       if (libpff_record_entry_t *size = find_entry(set, kAttachSize)) row.size = entry_integer(size);
       if (libpff_record_entry_t *method = find_entry(set, kAttachMethod))
         row.is_message = entry_integer(method) == kAttachEmbeddedMessage;
@@ -117,12 +117,12 @@ std::vector<StatedAttachment> attachment_table(libpff_item_t *message) {
 
 QString attachment_file_name(libpff_item_t *attachment) {
   libpff_record_set_t *set = nullptr;
-  if (libpff_item_get_record_set_by_index(attachment, 0, &set, nullptr) == 1 && set) {
+  if (pff().item_get_record_set_by_index(attachment, 0, &set, nullptr) == 1 && set) {
     // Long file name, short file name, shown name.
     for (uint32_t property : {0x3707u, 0x3704u, 0x3001u}) {
       libpff_record_entry_t *entry = find_entry(set, property);
       uint32_t value_type = 0;
-      if (!entry || libpff_record_entry_get_value_type(entry, &value_type, nullptr) != 1) continue;
+      if (!entry || pff().record_entry_get_value_type(entry, &value_type, nullptr) != 1) continue;
       const std::string name = entry_text(entry, value_type, kLongestName);
       if (!name.empty()) return safe_attachment_name(QString::fromUtf8(name));
     }
@@ -145,9 +145,9 @@ int create_attachment_file(const QString &folder, const QString &name, QString &
 // when the library failed to read; cut is set when the budget ran out first.
 bool copy_attachment(libpff_item_t *attachment, int fd, PstReading &reading, bool &cut) {
   size64_t size = 0;
-  if (libpff_attachment_get_data_size(attachment, &size, nullptr) != 1) return false;
+  if (pff().attachment_get_data_size(attachment, &size, nullptr) != 1) return false;
   if (size == 0) return true;
-  if (libpff_attachment_data_seek_offset(attachment, 0, SEEK_SET, nullptr) != 0) return false;
+  if (pff().attachment_data_seek_offset(attachment, 0, SEEK_SET, nullptr) != 0) return false;
   std::vector<uint8_t> piece(size_t(std::min<size64_t>(size, kPiece)));
   for (size64_t done = 0; done < size;) {
     if (reading.job.stopping()) return true;
@@ -156,7 +156,7 @@ bool copy_attachment(libpff_item_t *attachment, int fd, PstReading &reading, boo
       cut = true;
       return true;
     }
-    const ssize_t got = libpff_attachment_data_read_buffer(attachment, piece.data(), want, nullptr);
+    const ssize_t got = pff().attachment_data_read_buffer(attachment, piece.data(), want, nullptr);
     if (got <= 0) return false;
     if (!write_all_fd(fd, piece.data(), size_t(got))) return true;  // our disk is full: keep what is there
     done += size64_t(got);
@@ -181,7 +181,7 @@ void read_attached_file(libpff_item_t *attachment, const Item &message_item, Pst
 
 void read_attachments(libpff_item_t *message, const Item &message_item, PstReading &reading) {
   int count = 0;
-  if (libpff_message_get_number_of_attachments(message, &count, nullptr) != 1 || count <= 0) return;
+  if (pff().message_get_number_of_attachments(message, &count, nullptr) != 1 || count <= 0) return;
   if (message_item.depth >= reading.job.max_depth) {
     reading.job.say(QStringLiteral("Archive nesting deeper than %1 levels, not unpacked: %2")
                         .arg(reading.job.max_depth)
@@ -198,19 +198,19 @@ void read_attachments(libpff_item_t *message, const Item &message_item, PstReadi
       continue;
     }
     libpff_item_t *raw = nullptr;
-    if (libpff_message_get_attachment(message, i, &raw, nullptr) != 1 || !raw) {
+    if (pff().message_get_attachment(message, i, &raw, nullptr) != 1 || !raw) {
       ++reading.damaged_parts;
       continue;
     }
     const PffItem attachment(raw);
     int type = 0;
-    if (libpff_attachment_get_type(attachment.get(), &type, nullptr) != 1) {
+    if (pff().attachment_get_type(attachment.get(), &type, nullptr) != 1) {
       ++reading.damaged_parts;
       continue;
     }
     if (type == LIBPFF_ATTACHMENT_TYPE_ITEM) {
       libpff_item_t *embedded = nullptr;
-      if (libpff_attachment_get_item(attachment.get(), &embedded, nullptr) != 1 || !embedded) {
+      if (pff().attachment_get_item(attachment.get(), &embedded, nullptr) != 1 || !embedded) {
         ++reading.damaged_parts;
         continue;
       }
@@ -229,8 +229,8 @@ void read_pst_message(libpff_item_t *message, const QString &parent, int depth, 
   JobContext &job = reading.job;
   int sets = 0;
   libpff_record_set_t *set = nullptr;
-  if (libpff_item_get_number_of_record_sets(message, &sets, nullptr) != 1 || sets < 1 ||
-      libpff_item_get_record_set_by_index(message, 0, &set, nullptr) != 1 || !set) {
+  if (pff().item_get_number_of_record_sets(message, &sets, nullptr) != 1 || sets < 1 ||
+      pff().item_get_record_set_by_index(message, 0, &set, nullptr) != 1 || !set) {
     ++reading.damaged_parts;
     return;
   }

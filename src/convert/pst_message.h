@@ -5,7 +5,7 @@
 // read the same way one level deeper.
 #include <QString>
 
-#include <libpff.h>
+#include "convert/libpff_calls.h"
 
 #include "convert/reader.h"
 

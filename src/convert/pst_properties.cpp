@@ -114,11 +114,11 @@ uint32_t key_of(libpff_record_entry_t *entry, uint32_t entry_type) {
   uint8_t kind = 0;
   uint32_t number = 0;
   uint8_t guid[16] = {};
-  if (libpff_record_entry_get_name_to_id_map_entry(entry, &name, nullptr) != 1 || !name ||
-      libpff_name_to_id_map_entry_get_type(name, &kind, nullptr) != 1 ||
+  if (pff().record_entry_get_name_to_id_map_entry(entry, &name, nullptr) != 1 || !name ||
+      pff().name_to_id_map_entry_get_type(name, &kind, nullptr) != 1 ||
       kind != LIBPFF_NAME_TO_ID_MAP_ENTRY_TYPE_NUMERIC ||
-      libpff_name_to_id_map_entry_get_number(name, &number, nullptr) != 1 || number > 0xFFFF ||
-      libpff_name_to_id_map_entry_get_guid(name, guid, sizeof guid, nullptr) != 1 ||
+      pff().name_to_id_map_entry_get_number(name, &number, nullptr) != 1 || number > 0xFFFF ||
+      pff().name_to_id_map_entry_get_guid(name, guid, sizeof guid, nullptr) != 1 ||
       std::memcmp(guid + 4, kNamedSetTail, sizeof kNamedSetTail) != 0)
     return 0;
   const uint32_t data1 = uint32_t(guid[0]) | uint32_t(guid[1]) << 8 | uint32_t(guid[2]) << 16 | uint32_t(guid[3]) << 24;
@@ -149,7 +149,7 @@ void feed_one_off(std::span<const uint8_t> value, TextFeed &feed) {
 // A binary value that may be a one-off entry identifier, or a list of them.
 bool feed_entry_identifiers(const Seen &seen, TextFeed &feed) {
   size_t size = 0;
-  if (libpff_record_entry_get_data_size(seen.entry, &size, nullptr) != 1) return false;
+  if (pff().record_entry_get_data_size(seen.entry, &size, nullptr) != 1) return false;
   if (size < kOneOffSmallest || size > kLargestShortValue) return true;
   const std::optional<std::string> bytes = entry_bytes(seen.entry, kLargestShortValue);
   if (!bytes) return false;
@@ -182,7 +182,7 @@ bool feed_headers(const Seen &seen, TextFeed &feed) {
 PropertySummary feed_property_set(libpff_record_set_t *set, TextFeed &feed, const std::atomic<int> *stop) {
   PropertySummary summary;
   int count = 0;
-  if (libpff_record_set_get_number_of_entries(set, &count, nullptr) != 1) {
+  if (pff().record_set_get_number_of_entries(set, &count, nullptr) != 1) {
     summary.damaged = true;
     return summary;
   }
@@ -192,9 +192,9 @@ PropertySummary feed_property_set(libpff_record_set_t *set, TextFeed &feed, cons
   for (int i = 0; i < count; ++i) {
     libpff_record_entry_t *entry = nullptr;
     uint32_t entry_type = 0, value_type = 0;
-    if (libpff_record_set_get_entry_by_index(set, i, &entry, nullptr) != 1 || !entry ||
-        libpff_record_entry_get_entry_type(entry, &entry_type, nullptr) != 1 ||
-        libpff_record_entry_get_value_type(entry, &value_type, nullptr) != 1) {
+    if (pff().record_set_get_entry_by_index(set, i, &entry, nullptr) != 1 || !entry ||
+        pff().record_entry_get_entry_type(entry, &entry_type, nullptr) != 1 ||
+        pff().record_entry_get_value_type(entry, &value_type, nullptr) != 1) {
       summary.damaged = true;
       continue;
     }
@@ -232,7 +232,7 @@ PropertySummary feed_property_set(libpff_record_set_t *set, TextFeed &feed, cons
         case Use::compressed_rtf: {
           size_t size = 0;
           const std::optional<std::string> head = entry_bytes(seen.entry, 16);
-          if (!head || libpff_record_entry_get_data_size(seen.entry, &size, nullptr) != 1) {
+          if (!head || pff().record_entry_get_data_size(seen.entry, &size, nullptr) != 1) {
             read = false;
             break;
           }

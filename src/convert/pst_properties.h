@@ -3,11 +3,11 @@
 // addresses as they are, an address beside its type only when that type is SMTP (an Exchange
 // directory name is no address), transport headers through the header-line rule of Internet
 // mail, bodies streamed, one-off entry identifiers decoded. Everything else is left unread.
-#include <libpff.h>
-
 #include <atomic>
 #include <cstdint>
 #include <optional>
+
+#include "convert/libpff_calls.h"
 
 class TextFeed;
 

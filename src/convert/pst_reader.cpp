@@ -28,16 +28,16 @@ QString grouped(qint64 number) {
 
 QString folder_name(libpff_item_t *folder) {
   libpff_record_set_t *set = nullptr;
-  if (libpff_item_get_record_set_by_index(folder, 0, &set, nullptr) != 1 || !set) return {};
+  if (pff().item_get_record_set_by_index(folder, 0, &set, nullptr) != 1 || !set) return {};
   libpff_record_entry_t *entry = find_entry(set, kDisplayName);
   uint32_t value_type = 0;
-  if (!entry || libpff_record_entry_get_value_type(entry, &value_type, nullptr) != 1) return {};
+  if (!entry || pff().record_entry_get_value_type(entry, &value_type, nullptr) != 1) return {};
   return QString::fromUtf8(entry_text(entry, value_type, kLongestFolderName)).simplified();
 }
 
 uint32_t identifier_of(libpff_item_t *item) {
   uint32_t identifier = 0;
-  libpff_item_get_identifier(item, &identifier, nullptr);
+  pff().item_get_identifier(item, &identifier, nullptr);
   return identifier;
 }
 
@@ -45,10 +45,10 @@ uint32_t identifier_of(libpff_item_t *item) {
 // out of paths, as Outlook leaves it out. 0 when the file does not say.
 uint32_t top_folder_identifier(libpff_file_t *file) {
   libpff_item_t *raw = nullptr;
-  if (libpff_file_get_message_store(file, &raw, nullptr) != 1 || !raw) return 0;
+  if (pff().file_get_message_store(file, &raw, nullptr) != 1 || !raw) return 0;
   const PffItem store(raw);
   libpff_record_set_t *set = nullptr;
-  if (libpff_item_get_record_set_by_index(store.get(), 0, &set, nullptr) != 1 || !set) return 0;
+  if (pff().item_get_record_set_by_index(store.get(), 0, &set, nullptr) != 1 || !set) return 0;
   libpff_record_entry_t *entry = find_entry(set, kTopOfFolders);
   if (!entry) return 0;
   // An entry identifier: 4 flag bytes, 16 bytes of provider, then the folder's own number.
@@ -80,7 +80,7 @@ class FileWalk {
       }
       const int index = visit.next++;
       libpff_item_t *raw = nullptr;
-      if (libpff_folder_get_sub_folder(visit.folder.get(), index, &raw, nullptr) != 1 || !raw) {
+      if (pff().folder_get_sub_folder(visit.folder.get(), index, &raw, nullptr) != 1 || !raw) {
         damage(QStringLiteral("subfolder %1 of %2 in folder %3 could not be read")
                    .arg(grouped(index + 1), grouped(visit.sub_folders), shown(visit.path)));
         continue;
@@ -110,7 +110,7 @@ class FileWalk {
     }
     read_messages(folder.get(), path, !is_root && path != parent);
     int sub_folders = 0;
-    if (libpff_folder_get_number_of_sub_folders(folder.get(), &sub_folders, nullptr) != 1) {
+    if (pff().folder_get_number_of_sub_folders(folder.get(), &sub_folders, nullptr) != 1) {
       damage(QStringLiteral("the subfolders of folder %1 could not be read").arg(shown(path)));
       return;
     }
@@ -126,7 +126,7 @@ class FileWalk {
 
   void read_messages(libpff_item_t *folder, const QString &path, bool named) {
     int count = 0;
-    if (libpff_folder_get_number_of_sub_messages(folder, &count, nullptr) != 1) {
+    if (pff().folder_get_number_of_sub_messages(folder, &count, nullptr) != 1) {
       damage(QStringLiteral("the items of folder %1 could not be read").arg(shown(path)));
       return;
     }
@@ -139,7 +139,7 @@ class FileWalk {
     for (int i = 0; i < count && !reading_.job.stopping(); ++i) {
       libpff_item_t *raw = nullptr;
       const int damaged_before = reading_.damaged_parts;
-      if (libpff_folder_get_sub_message(folder, i, &raw, nullptr) != 1 || !raw) {
+      if (pff().folder_get_sub_message(folder, i, &raw, nullptr) != 1 || !raw) {
         ++reading_.damaged_parts;
       } else {
         const PffItem message(raw);
@@ -184,16 +184,18 @@ QString make_attachment_folder(const JobContext &job) {
 
 ReadResult read_pst(Item &item, JobContext &job) {
   report_cut_file(item, job);
+  // Without its module no Outlook data file can be read.
+  if (!libpff_calls()) return ReadResult::done;
   libpff_file_t *raw_file = nullptr;
-  if (libpff_file_initialize(&raw_file, nullptr) != 1) return ReadResult::done;
-  if (libpff_file_open(raw_file, QFile::encodeName(item.path).constData(), LIBPFF_OPEN_READ, nullptr) != 1) {
-    libpff_file_free(&raw_file, nullptr);
+  if (pff().file_initialize(&raw_file, nullptr) != 1) return ReadResult::done;
+  if (pff().file_open(raw_file, QFile::encodeName(item.path).constData(), LIBPFF_OPEN_READ, nullptr) != 1) {
+    pff().file_free(&raw_file, nullptr);
     job.say(QStringLiteral("Not an Outlook data file, or too damaged to open: %1").arg(elide_path(item.logical_path)));
     return ReadResult::done;
   }
   const PffFile file(raw_file);
   libpff_item_t *raw_root = nullptr;
-  if (libpff_file_get_root_folder(file.get(), &raw_root, nullptr) != 1 || !raw_root) {
+  if (pff().file_get_root_folder(file.get(), &raw_root, nullptr) != 1 || !raw_root) {
     job.say(QStringLiteral("Outlook data file damaged: %1: no folder could be read").arg(elide_path(item.logical_path)));
     return ReadResult::done;
   }

@@ -31,6 +31,7 @@ expected=(
   /usr/lib/corvane/corvane-unrar
   /usr/lib/corvane/libcorvane_archive.so
   /usr/lib/corvane/libcorvane_pdf.so
+  /usr/lib/corvane/libcorvane_pff.so
   /usr/share/applications/$app_id.desktop
   /usr/share/metainfo/$app_id.metainfo.xml
   /usr/share/man/man1/corvane.1.gz
@@ -46,7 +47,7 @@ diff -u "$tmp/expected" "$tmp/files" || fail "the package's files differ from th
 
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
-for dep in catdoc unar libqt6core6 libqt6gui6 libqt6widgets6 libarchive13 libunarr1 libpcre2-8-0 libpoppler-cpp zlib1g libc6; do
+for dep in catdoc unar libqt6core6 libqt6gui6 libqt6widgets6 libarchive13 libunarr1 libpcre2-8-0 libpoppler-cpp libpff1 zlib1g libc6; do
   [[ ", $depends," == *", $dep"* ]] || fail "Depends lacks $dep"
 done
 for field in Maintainer Section Description Homepage; do

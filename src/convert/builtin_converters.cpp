@@ -182,11 +182,13 @@ int gunzip_file(const char *source, const char *destination, const ExtractBounds
     return 0;
   }
   long long total = 0;
-  static thread_local char buffer[65536];
+  constexpr int kBufferSize = 65536;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
   for (;;) {
     // A read error ends the copy like the end of the data: what came before is kept.
-    const int got = gzread(in, buffer, sizeof buffer);
-    if (got <= 0 || bounds.ended() || !bounds.take(got) || !write_all_fd(out, buffer, static_cast<size_t>(got))) break;
+    const int got = gzread(in, buffer.get(), kBufferSize);
+    if (got <= 0 || bounds.ended() || !bounds.take(got) || !write_all_fd(out, buffer.get(), static_cast<size_t>(got)))
+      break;
     total += got;
   }
   gzclose(in);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 
 #include "convert/builtin_converters.h"
 #include "convert/compound_kind.h"
@@ -67,8 +68,10 @@ KindRows rows_for_kind(std::span<const ReaderRow> rows, const QString &kind) {
 // The first bytes read to tell a file's kind; when they are the whole file, the text reader
 // scans them instead of reading the file again (most files of a large tree are small). Per
 // thread, not on the stack: the head reaches as far as an ISO 9660 volume descriptor.
+// The head lives on the heap: as a thread's own array it would be cleared at the start of every
+// thread of the process, a look at a file or not.
 struct FileHead {
-  unsigned char bytes[kContentHeadSize];
+  std::unique_ptr<unsigned char[]> bytes = std::make_unique_for_overwrite<unsigned char[]>(kContentHeadSize);
   size_t size = 0;
   QString read_from;   // the file bytes came from, until the look at its kind takes them
   QString whole_file;  // the path whose whole content bytes holds, or empty
@@ -87,13 +90,13 @@ bool read_head(const Item &item, int64_t *size, const FileReadAhead *ahead = nul
   std::span<const unsigned char> read;
   long got = -1;
   if (ahead && ahead->whole(std::string_view(path.constData(), size_t(path.size())), &read) &&
-      read.size() <= sizeof file_head.bytes) {
-    std::memcpy(file_head.bytes, read.data(), read.size());
+      read.size() <= kContentHeadSize) {
+    std::memcpy(file_head.bytes.get(), read.data(), read.size());
     got = static_cast<long>(read.size());
     whole = true;
     if (size) *size = got;
   } else {
-    got = read_regular_file_head(path.constData(), file_head.bytes, sizeof file_head.bytes, &whole, size);
+    got = read_regular_file_head(path.constData(), file_head.bytes.get(), kContentHeadSize, &whole, size);
   }
   file_head.read_from.clear();
   file_head.whole_file.clear();
@@ -116,7 +119,8 @@ QString kind_by_content(const Item &item, std::span<const ReaderRow> rows, const
   if (!read_already && !read_head(item, nullptr)) return kind;
   file_head.read_from.clear();
   for (const ReaderRow &row : rows) {
-    if (!row.matches_content || row.extensions.empty() || !row.matches_content(file_head.bytes, file_head.size)) continue;
+    if (!row.matches_content || row.extensions.empty() || !row.matches_content(file_head.bytes.get(), file_head.size))
+      continue;
     const QString found = QString::fromLatin1(row.extensions.front());
     // Word, Excel, PowerPoint and Outlook all write compound documents; the streams tell which.
     return found == QLatin1String("doc") ? compound_document_kind(item.path) : found;
@@ -215,7 +219,7 @@ ReadResult read_as_text(Item &item, JobContext &job) {
   const QByteArray path = item.path.toUtf8();
   if (!file_head.whole_file.isEmpty() && file_head.whole_file == item.path) {
     file_head.whole_file.clear();
-    extract_emails_from_file_bytes(path.constData(), reinterpret_cast<const char *>(file_head.bytes), file_head.size,
+    extract_emails_from_file_bytes(path.constData(), reinterpret_cast<const char *>(file_head.bytes.get()), file_head.size,
                                    job.add, item.addresses, job.stop);
     return ReadResult::done;
   }

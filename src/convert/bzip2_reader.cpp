@@ -5,7 +5,7 @@
 #include "util/qt_files.h"
 
 ReadResult read_bzip2(Item &item, JobContext &job) {
-  if (job.work_folder.isEmpty()) return ReadResult::passed;
+  if (job.usable_work_folder().isEmpty()) return ReadResult::passed;
   const QString kind = item_kind(item);
   QString out = work_output(job, complete_base_name(item.path));
   if (kind == QLatin1String("tbz") || kind == QLatin1String("tbz2")) out += QStringLiteral(".tar");

@@ -26,7 +26,7 @@ bool starts_like_a_compressed_stream(const QString &path) {
 }  // namespace
 
 ReadResult read_compressed_stream(Item &item, JobContext &job) {
-  if (job.work_folder.isEmpty()) return ReadResult::passed;
+  if (job.usable_work_folder().isEmpty()) return ReadResult::passed;
   // Opened before the output is made: a source in the work folder may share the output's name.
   ArchiveReader reader = open_archive(item.path, ArchiveKind::compressed_stream);
   if (!reader) {

@@ -7,7 +7,7 @@
 #include "util/qt_files.h"
 
 ReadResult read_document_text(Item &item, JobContext &job) {
-  if (job.work_folder.isEmpty()) return ReadResult::passed;
+  if (job.usable_work_folder().isEmpty()) return ReadResult::passed;
   const QString out = work_output(job, complete_base_name(item.path) + QStringLiteral(".txt"));
   const TextConversion text = document_text(item.path, out, item_kind(item), job.stop);
   if (!text.ran) return ReadResult::passed;

@@ -8,7 +8,7 @@
 #include "util/qt_files.h"
 
 ReadResult read_iwa(Item &item, JobContext &job) {
-  if (job.work_folder.isEmpty()) return ReadResult::passed;
+  if (job.usable_work_folder().isEmpty()) return ReadResult::passed;
   InputFile in(item.path);
   if (!in.is_open()) return ReadResult::passed;
   // The text is never longer than what was unpacked, and that was taken from the budget.

@@ -173,8 +173,8 @@ void report_cut_file(const Item &item, JobContext &job) {
 }
 
 // A private folder for this file's attachments inside the worker's work folder.
-QString make_attachment_folder(const JobContext &job) {
-  if (job.work_folder.isEmpty()) return {};
+QString make_attachment_folder(JobContext &job) {
+  if (job.usable_work_folder().isEmpty()) return {};
   QByteArray pattern = QFile::encodeName(job.work_folder + QStringLiteral("/pst-XXXXXX"));
   if (!mkdtemp(pattern.data())) return {};
   return QFile::decodeName(pattern);

@@ -45,8 +45,11 @@ struct JobContext {
   email_callback add = nullptr;
   // What unpacking and decompression may still write during this job.
   UnpackBudget *budget = nullptr;
-  // This worker's private folder for converted single files.
+  // This worker's private folder for converted single files, once made; empty otherwise.
   QString work_folder;
+  // Where the worker's folder is made on first use, when it has none yet: most files need no
+  // folder, and one made and removed for nothing costs the file system most of a millisecond.
+  QString work_folder_parent;
   // Threads a large plain file may be scanned on beside the worker reading it (the job's other
   // workers' share of the cores).
   int scan_helpers = 0;
@@ -73,6 +76,9 @@ struct JobContext {
   bool file_lines = true;
 
   bool stopping() const { return stop && stop->load(std::memory_order_relaxed) != 0; }
+  // The worker's folder, made now (mkdtemp, below work_folder_parent) when it is yet to be made;
+  // empty when there is none.
+  const QString &usable_work_folder();
   void say(const QString &line) const {
     if (status) status(line);
   }

@@ -1,13 +1,24 @@
 #include "convert/reader_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "convert/extraction_folders.h"
 #include "convert/file_dispatch.h"
+
+const QString &JobContext::usable_work_folder() {
+  if (work_folder.isEmpty() && !work_folder_parent.isEmpty()) {
+    QByteArray name = QFile::encodeName(work_folder_parent + QStringLiteral("/w-XXXXXX"));
+    if (mkdtemp(name.data())) work_folder = QFile::decodeName(name);
+    work_folder_parent.clear();  // tried once
+  }
+  return work_folder;
+}
 
 QString work_output(const JobContext &job, const QString &name) {
   return QDir::toNativeSeparators(QStringLiteral("%1/%2").arg(job.work_folder, name));

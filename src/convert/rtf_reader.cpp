@@ -11,7 +11,7 @@
 #include "util/qt_files.h"
 
 ReadResult read_rtf(Item &item, JobContext &job) {
-  if (job.work_folder.isEmpty()) return ReadResult::passed;
+  if (job.usable_work_folder().isEmpty()) return ReadResult::passed;
   InputFile in(item.path);
   std::string block(size_t{1} << 16, '\0');
   size_t got = in.read(block.data(), block.size());

@@ -222,6 +222,9 @@ class ThreadedScan {
 int extract_emails_from_file_on_threads(int fd, uint64_t size, email_callback callback, void *context,
                                         progress_callback progress, const std::atomic<int> *stop_flag,
                                         int helpers) {
+  stamp("threaded");
   ThreadedScan scan(fd, size, callback, context, progress, stop_flag, helpers);
-  return scan.run(helpers);
+  const int n = scan.run(helpers);
+  stamp("threaded end");
+  return n;
 }

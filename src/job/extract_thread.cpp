@@ -89,12 +89,6 @@ QString unreadable_input_text(const QString &path) {
   return {};
 }
 
-// A fresh private folder below parent (mkdtemp: never one that was there); empty when none.
-QString make_private_subfolder(const QString &parent) {
-  QByteArray name = QFile::encodeName(parent + QStringLiteral("/w-XXXXXX"));
-  return mkdtemp(name.data()) ? QFile::decodeName(name) : QString();
-}
-
 // Adds the kept addresses of from to into, in from's order. When into is empty and from drops
 // nothing, into takes from whole instead of a copy: one large file then needs its addresses in
 // memory once, not twice.
@@ -113,7 +107,8 @@ std::vector<std::unique_ptr<JobContext>> worker_contexts(const JobContext &share
   std::vector<std::unique_ptr<JobContext>> contexts;
   for (int i = 0; i < workers; ++i) {
     auto job = std::make_unique<JobContext>(shared);
-    if (!shared.work_folder.isEmpty()) job->work_folder = make_private_subfolder(shared.work_folder);
+    job->work_folder_parent = shared.work_folder;
+    job->work_folder.clear();  // made below the job's on first use
     JobContext *self = job.get();
     job->walk_members = [self](const QString &folder, const Item &container) {
       walk_container_folder(folder, container, *self);

@@ -189,7 +189,7 @@ QString FolderWalk::path_for(const QString &folder, const QByteArray &name, cons
   // it through a link of a name that can; it keeps the file's own name, suffix included, so
   // it is read as the same kind. A folder of its own for each, as two such names may look
   // alike once written as text. The links go with the work folder at the end of the job.
-  if (job.work_folder.isEmpty()) return {};
+  if (job.usable_work_folder().isEmpty()) return {};
   const QString holder = QStringLiteral("%1/names/%2").arg(job.work_folder).arg(++name_links);
   if (!QDir().mkpath(holder)) return {};
   const QString link = QStringLiteral("%1/%2").arg(holder, shown_name);

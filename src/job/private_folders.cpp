@@ -40,9 +40,12 @@ bool exists_at(const QString &path) {
   return lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-// Empties and recreates path when it is ours (and no other copy is using it) or absent.
+// Empties and recreates path when it is ours (and no other copy is using it) or absent; one
+// that is ours, private and empty already is kept as it is (removing a folder takes the file
+// system a good part of a millisecond).
 bool recreate_if_ours(const QString &path) {
   if (is_own_folder(path) && folder_locked_elsewhere(path)) return false;
+  if (is_empty_private_folder(path)) return true;
   if (is_own_folder(path))
     remove_folder_tree(path);
   else if (exists_at(path))
@@ -89,8 +92,10 @@ void release_private_work_folder() {
     chosen_work_folder.clear();
   } else if (!work_folder_unavailable && held_folder_lock >= 0) {
     const QString preferred = default_work_folder();
-    remove_folder_tree(preferred);
-    create_private_folder(preferred);
+    if (!is_empty_private_folder(preferred)) {
+      remove_folder_tree(preferred);
+      create_private_folder(preferred);
+    }
   }
   release_folder_lock();
 }

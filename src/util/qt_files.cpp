@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -123,6 +124,26 @@ QString temp_folder_path() {
   QString folder = system_temp_folder();
   while (folder.size() > 1 && folder.endsWith(QDir::separator())) folder.chop(1);
   return folder;
+}
+
+bool is_empty_private_folder(const QString &path) {
+  if (path.isEmpty()) return false;
+  const QByteArray native = QFile::encodeName(path);
+  struct stat st {};
+  if (lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
+      (st.st_mode & 07777) != 0700)
+    return false;
+  DIR *dir = opendir(native.constData());
+  if (!dir) return false;
+  bool empty = true;
+  while (const dirent *e = readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+      empty = false;
+      break;
+    }
+  }
+  closedir(dir);
+  return empty;
 }
 
 bool create_private_folder(const QString &path) {

@@ -12,6 +12,9 @@ QString temp_folder_path();
 // Creates the folder itself (not its parents) private to this user; false when anything
 // already exists at path or it cannot be created.
 bool create_private_folder(const QString &path);
+// True when path is a folder (not a link) of this user's that only its owner may enter and that
+// holds nothing: what create_private_folder makes, as it made it.
+bool is_empty_private_folder(const QString &path);
 // Text after the last '.' of the file name (not of folder names), lower-cased; empty when none.
 QString file_suffix(const QString &path);
 // File name without that last '.' and suffix.

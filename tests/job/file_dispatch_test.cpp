@@ -154,6 +154,17 @@ TEST(PrivateFolders, WorkFolderIsFreshAndPrivate) {
   struct stat st {};
   ASSERT_EQ(lstat(QFile::encodeName(preferred).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // Empty and private already, it is kept as it is; empty but open to others, it is made private.
+  const ino_t kept = st.st_ino;
+  reset_work_folder();
+  ASSERT_EQ(lstat(QFile::encodeName(preferred).constData(), &st), 0);
+  EXPECT_EQ(st.st_ino, kept);
+  ::chmod(QFile::encodeName(preferred).constData(), 0711);
+  reset_work_folder();
+  ASSERT_EQ(lstat(QFile::encodeName(preferred).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(QDir(preferred).isEmpty());
 }
 
 TEST(PrivateFolders, WorkFolderNameTakenBySomeoneElseOrALinkIsNotUsed) {

@@ -169,9 +169,17 @@ std::vector<FolderEntry> list_folder(int folder_fd, const NameFilter &filter) {
   return entries;
 }
 
-QString path_in(const QString &folder, const QString &name) {
-  return folder + QDir::toNativeSeparators(QStringLiteral("/")) + name;
+// One allocation per path: a walk makes one for every file it finds.
+QString joined(const QString &folder, QChar separator, const QString &name) {
+  QString path;
+  path.reserve(folder.size() + 1 + name.size());
+  path += folder;
+  path += separator;
+  path += name;
+  return path;
 }
+
+QString path_in(const QString &folder, const QString &name) { return joined(folder, QDir::separator(), name); }
 
 }  // namespace
 
@@ -229,6 +237,9 @@ void FolderWalk::walk_folder(const QString &folder, const QString &shown, const 
   close(folder_fd);
 
   const bool message_folder = is_message_folder(folder);
+  // Where a file's logical path is its path (a folder chosen as it is written), the two share
+  // one string.
+  const bool logical_is_path = origin.logical_path == folder && QDir::separator() == QLatin1Char('/');
   for (const FolderEntry &entry : entries) {
     if (job.stopping()) return;
     if (entry.is_folder || !store_accepts_suffix(kinds, entry.shown) || (kinds.evolution && !message_folder)) continue;
@@ -241,7 +252,8 @@ void FolderWalk::walk_folder(const QString &folder, const QString &shown, const 
     Item item;
     item.path = path_for(folder, entry.name, entry.shown);
     item.kind_hint = store_kind_hint(kinds, message_folder, folder, entry.shown);
-    item.logical_path = origin.logical_path + QLatin1Char('/') + entry.shown;
+    item.logical_path = logical_is_path && name_is_text(entry.name) ? item.path
+                                                                    : joined(origin.logical_path, u'/', entry.shown);
     item.depth = origin.depth;
     item.inside_archive = origin.inside_archive;
     item.addresses = origin.addresses;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <thread>
@@ -332,6 +333,21 @@ TEST(AddressMatcherStream, AgreesWithTheReferenceLoopAcrossTheReadPieces) {
 }
 
 
+// The file open as fd, scanned on the calling thread and each number of helpers, gives what one
+// thread reading it through gave: the same addresses in the same order, the same count and the
+// same progress.
+void expect_threads_agree(int fd, size_t size, const stream_run &one, std::initializer_list<int> helper_counts) {
+    for (int helpers : helper_counts) {
+        stream_run run;
+        watched_run = &run;
+        run.count = extract_emails_from_file_on_threads(fd, size, collect, &run.found, record_progress, nullptr, helpers);
+        watched_run = nullptr;
+        EXPECT_EQ(run.found, one.found) << helpers;
+        EXPECT_EQ(run.count, one.count) << helpers;
+        EXPECT_EQ(run.progress_totals, one.progress_totals) << helpers;
+    }
+}
+
 // A large file scanned on several threads gives what one thread reading it through gives: the
 // same addresses in the same order, the same count and the same progress, whatever the chunks'
 // edges hold (an address just past the read size, a chunk cut without a separator, a last
@@ -352,16 +368,7 @@ TEST(AddressMatcherThreads, SeveralThreadsFindWhatTheStreamReaderFinds) {
     const stream_run one = from_stream(bytes);
     EXPECT_GT(one.found.size(), 1200u);
     EXPECT_GE(one.progress_totals.size(), 6u);
-    for (int helpers : {1, 3}) {
-        stream_run run;
-        watched_run = &run;
-        run.count = extract_emails_from_file_on_threads(file.handle(), bytes.size(), collect, &run.found, record_progress,
-                                                        nullptr, helpers);
-        watched_run = nullptr;
-        EXPECT_EQ(run.found, one.found) << helpers;
-        EXPECT_EQ(run.count, one.count) << helpers;
-        EXPECT_EQ(run.progress_totals, one.progress_totals) << helpers;
-    }
+    expect_threads_agree(file.handle(), bytes.size(), one, {1, 3});
 
     // Stopped before it starts: nothing. Stopped after the first chunk: less than one thread
     // reading through finds, and nothing it would not find, in its order (what helpers had
@@ -409,16 +416,7 @@ TEST(AddressMatcherThreads, PartsCutAtSeparatorsFindWhatTheStreamReaderFinds) {
 
     const stream_run one = from_stream(bytes);
     EXPECT_GT(one.found.size(), 20000u);
-    for (int helpers : {1, 2, 5}) {
-        stream_run run;
-        watched_run = &run;
-        run.count = extract_emails_from_file_on_threads(file.handle(), bytes.size(), collect, &run.found, record_progress,
-                                                        nullptr, helpers);
-        watched_run = nullptr;
-        EXPECT_EQ(run.found, one.found) << helpers;
-        EXPECT_EQ(run.count, one.count) << helpers;
-        EXPECT_EQ(run.progress_totals, one.progress_totals) << helpers;
-    }
+    expect_threads_agree(file.handle(), bytes.size(), one, {1, 2, 5});
 }
 
 }  // namespace

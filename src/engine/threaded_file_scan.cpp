@@ -42,14 +42,15 @@ const bool collector_registered = [] {
 // cut as they are claimed, so the scan starts at once. Parts are claimed in order by every thread.
 // The calling thread hands over what was found strictly in part order: a part it claims when all
 // before it are handed over it scans straight into the callback; any other part is collected
-// first and handed over when its turn comes. No part is claimed more than a window ahead of the
-// next one to hand over, so a ring of window slots holds every part in between.
+// first and handed over when its turn comes. No part is claimed in a chunk more than helpers + 1
+// chunks after that of the next part to hand over, as when whole chunks were claimed, nor more
+// than a ring's length of parts after it, so a ring of slots holds every part in between.
 class ThreadedScan {
  public:
   ThreadedScan(int fd, uint64_t size, email_callback callback, void *context, progress_callback progress,
                const std::atomic<int> *stop, int helpers)
       : fd_(fd), size_(size), callback_(callback), context_(context), progress_(progress), stop_(stop),
-        ring_((size_t(helpers) + 2) * kPartsPerChunk) {}
+        chunk_window_(size_t(helpers) + 2), ring_(chunk_window_ * kPartsPerChunk) {}
 
   int run(int helpers) {
     std::vector<std::thread> threads;
@@ -76,6 +77,7 @@ class ThreadedScan {
  private:
   struct Part {
     uint64_t start = 0, end = 0;
+    size_t chunk = 0;         // the chunk's number
     bool ends_chunk = false;  // progress is told once a chunk's last part is handed over
   };
   struct Slot {
@@ -89,18 +91,26 @@ class ThreadedScan {
   Slot &slot(size_t part) { return ring_[part % ring_.size()]; }
   bool stopping() const { return stop_ && stop_->load(std::memory_order_relaxed) != 0; }
   bool all_claimed() const { return next_start_ >= size_; }
-  bool may_claim() const { return !all_claimed() && next_claimed_ < next_handed_ + ring_.size(); }
+  bool may_claim() const {
+    if (all_claimed() || next_claimed_ >= next_handed_ + ring_.size()) return false;
+    if (next_handed_ == next_claimed_) return true;
+    const size_t next_chunk = next_start_ == chunk_end_ ? chunks_begun_ : chunks_begun_ - 1;
+    return next_chunk < ring_[next_handed_ % ring_.size()].part.chunk + chunk_window_;
+  }
 
   // Claims the next part, cut at a separator about kPartSize on (a part is never under half
   // that, and a stretch without a separator stays in one part) or at its chunk's end. The lock
   // is held.
   size_t claim() {
-    if (next_start_ == chunk_end_) chunk_end_ = file_chunk_end(fd_, next_start_, size_);
-    Part part{next_start_, chunk_end_, true};
+    if (next_start_ == chunk_end_) {
+      chunk_end_ = file_chunk_end(fd_, next_start_, size_);
+      ++chunks_begun_;
+    }
+    Part part{next_start_, chunk_end_, chunks_begun_ - 1, true};
     for (uint64_t at = next_start_ + kPartSize; at + kPartSize / 2 <= chunk_end_; at += kPartSize) {
       const uint64_t cut = file_cut_before(fd_, next_start_, at);
       if (cut >= next_start_ + kPartSize / 2) {
-        part = {next_start_, cut, false};
+        part = {next_start_, cut, chunks_begun_ - 1, false};
         break;
       }
     }
@@ -203,6 +213,7 @@ class ThreadedScan {
   void *const context_;
   const progress_callback progress_;
   const std::atomic<int> *const stop_;
+  const size_t chunk_window_;
   std::vector<Slot> ring_;          // parts claimed and not yet handed over, by part number
   std::vector<std::string> spare_;  // emptied lists, kept for their memory
   static constexpr size_t kListRoom = size_t{64} << 10;
@@ -212,6 +223,7 @@ class ThreadedScan {
   std::condition_variable handed_;     // the calling thread: a part was collected
   uint64_t next_start_ = 0;            // where the next part to claim starts
   uint64_t chunk_end_ = 0;             // where the chunk of that part ends
+  size_t chunks_begun_ = 0;
   size_t next_claimed_ = 0;
   size_t next_handed_ = 0;
   bool closing_ = false;
@@ -222,9 +234,7 @@ class ThreadedScan {
 int extract_emails_from_file_on_threads(int fd, uint64_t size, email_callback callback, void *context,
                                         progress_callback progress, const std::atomic<int> *stop_flag,
                                         int helpers) {
-  stamp("threaded");
   ThreadedScan scan(fd, size, callback, context, progress, stop_flag, helpers);
   const int n = scan.run(helpers);
-  stamp("threaded end");
   return n;
 }

@@ -14,6 +14,7 @@
 #include "engine/file_chunks.h"
 #include "engine/top_level_labels.h"
 #include "engine/verdict_cache.h"
+#include "util/memory_pages.h"
 
 const char *const address_pattern =
     "[0-9a-z_-][\\w.'&+-]{0,100}@(?:[0-9a-z](?:[0-9a-z-]{0,100}[0-9a-z])?\\.){1,5}[a-z]{1,12}";
@@ -289,14 +290,14 @@ class chunk_buffer {
 public:
     chunk_buffer() {
         if (!slot_.busy) {
-            if (!slot_.data) slot_.data.reset(new (std::nothrow) char[kChunkBufferSize]);
+            if (!slot_.data) slot_.data.reset(fresh());
             if (slot_.data) {
                 slot_.busy = true;
                 bytes_ = slot_.data.get();
                 return;
             }
         }
-        own_.reset(new (std::nothrow) char[kChunkBufferSize]);
+        own_.reset(fresh());
         bytes_ = own_.get();
     }
     ~chunk_buffer() {
@@ -307,6 +308,13 @@ public:
     char *bytes() const { return bytes_; }
 
 private:
+    // The front that reading piece by piece uses is made present at once: page by page, its
+    // first touches cost an order of magnitude more.
+    static char *fresh() {
+        char *bytes = new (std::nothrow) char[kChunkBufferSize];
+        if (bytes) prefault_pages(bytes, 2 * kPieceSize);
+        return bytes;
+    }
     struct thread_slot {
         std::unique_ptr<char[]> data;
         bool busy = false;

@@ -106,8 +106,8 @@ bool OutputFile::close() {
 bool write_address_list(OutputFile &out, const AddressSet &set, QString *reason) {
   bool ok = true;
   bool any = false;
-  // A plain buffer, filled by copies and kept between writes: a list of millions of addresses
-  // is written in a few milliseconds.
+  // A plain buffer, filled by copies and kept between writes: QByteArray's appends made writing
+  // the list take about twice as long.
   constexpr size_t kWriteSize = size_t{1} << 16;
   std::string chunk;
   chunk.reserve(kWriteSize + 256);

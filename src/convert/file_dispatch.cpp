@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "convert/builtin_converters.h"
 #include "convert/compound_kind.h"
@@ -73,10 +75,16 @@ KindRows rows_for_kind(std::span<const ReaderRow> rows, const QString &kind) {
 struct FileHead {
   std::unique_ptr<unsigned char[]> bytes = std::make_unique_for_overwrite<unsigned char[]>(kContentHeadSize);
   size_t size = 0;
-  QString read_from;   // the file bytes came from, until the look at its kind takes them
-  QString whole_file;  // the path whose whole content bytes holds, or empty
+  // Paths as bytes of the worker's own: sharing the item's string would write its shared count,
+  // memory the walk's thread is writing beside.
+  std::string read_from;   // the file bytes came from, until the look at its kind takes them
+  std::string whole_file;  // the path whose whole content bytes holds, or empty
 };
 thread_local FileHead file_head;
+
+bool is_path(const std::string &held, const QByteArray &path) {
+  return !held.empty() && held == std::string_view(path.constData(), size_t(path.size()));
+}
 
 bool kind_told_by_content(std::span<const ReaderRow> rows, const QString &kind) {
   return rows_for_kind(rows, kind).told_by_content;
@@ -102,8 +110,8 @@ bool read_head(const Item &item, int64_t *size, const FileReadAhead *ahead = nul
   file_head.whole_file.clear();
   if (got < 0) return false;
   file_head.size = static_cast<size_t>(got);
-  file_head.read_from = item.path;
-  if (whole) file_head.whole_file = item.path;
+  file_head.read_from.assign(path.constData(), size_t(path.size()));
+  if (whole) file_head.whole_file = file_head.read_from;
   return true;
 }
 
@@ -112,7 +120,7 @@ bool read_head(const Item &item, int64_t *size, const FileReadAhead *ahead = nul
 QString kind_by_content(const Item &item, std::span<const ReaderRow> rows, const QString &kind) {
   // Bytes read just before, by process_file, are this file's; any others may since have been
   // replaced under the same name (work files are).
-  const bool read_already = !file_head.read_from.isEmpty() && file_head.read_from == item.path;
+  const bool read_already = is_path(file_head.read_from, item.path.toUtf8());
   file_head.read_from.clear();
   if (!read_already) file_head.whole_file.clear();
   if (!kind_told_by_content(rows, kind)) return kind;
@@ -217,7 +225,7 @@ TextConversion document_text(const QString &source, const QString &destination, 
 
 ReadResult read_as_text(Item &item, JobContext &job) {
   const QByteArray path = item.path.toUtf8();
-  if (!file_head.whole_file.isEmpty() && file_head.whole_file == item.path) {
+  if (is_path(file_head.whole_file, path)) {
     file_head.whole_file.clear();
     extract_emails_from_file_bytes(path.constData(), reinterpret_cast<const char *>(file_head.bytes.get()), file_head.size,
                                    job.add, item.addresses, job.stop);
@@ -307,7 +315,9 @@ bool process_member_bytes(const QString &path, const QString &name, const char *
 }
 
 void process_file(Item &item, JobContext &job) {
-  item.path = QDir::toNativeSeparators(item.path);
+  // Only where it changes the path: a copy's shared count, changed from a worker, is a write to
+  // memory the walk's thread is writing beside.
+  if (QDir::separator() != QLatin1Char('/')) item.path = QDir::toNativeSeparators(item.path);
   if (item.logical_path.isEmpty()) item.logical_path = item.path;
   if (job.stopping()) return;
   // A file whose kind its first bytes tell is opened once for its type, size and those bytes;

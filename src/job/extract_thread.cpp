@@ -126,7 +126,7 @@ const FileReadAhead *read_small_files_ahead(const std::vector<ScanTask> &batch, 
   std::vector<std::string> paths;
   paths.reserve(batch.size());
   for (const ScanTask &task : batch)
-    if (!reader_takes_file_name(task.item.path)) paths.push_back(QDir::toNativeSeparators(task.item.path).toStdString());
+    if (!reader_takes_file_name(task.item.path)) paths.push_back(task.item.path.toStdString());  // as the reader looks it up
   if (paths.size() < 2) return nullptr;
   if (!ahead) ahead = std::make_unique<FileReadAhead>(kContentHeadSize);
   return ahead->read(paths) ? ahead.get() : nullptr;

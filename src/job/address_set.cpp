@@ -7,10 +7,13 @@
 namespace {
 
 constexpr size_t kSmallestTable = 16;
-constexpr size_t kTypicalRecord = 32;  // header and a 24-byte address
+constexpr size_t kTypicalRecord = 40;  // header and a 24- to 28-byte address, to the next 8 bytes
 // Keys land all over the table: once it holds one for every eight of its pages, most pages will
 // be touched, and making them all present at once is cheaper than a fault on each.
 constexpr size_t kSlotsPerPrefault = 8 * (4096 / 8);  // eight pages of 8-byte slots
+// Records arrive far apart in time, too far apart for the processor to see a stream of writes:
+// each asks for the memory of the records some fifty on, which then need not wait for it.
+constexpr size_t kWriteAhead = 2048;
 
 // Slots needed so that count keys fill at most half of them.
 size_t table_size_for(size_t count) {
@@ -92,6 +95,7 @@ size_t AddressSet::append(std::string_view key, uint64_t hash, bool keep) {
     if (wanted > size_t(UINT32_MAX) + 1 || !grow_table(wanted)) return kAbsent;
   }
   if (!arena_.resize(end)) return kAbsent;
+  if (end + kWriteAhead < arena_.capacity()) __builtin_prefetch(arena_.data() + end + kWriteAhead, 1);
   const auto length = static_cast<uint32_t>(key.size());
   memcpy(arena_.data() + offset, &length, sizeof length);
   const auto ordinal = static_cast<uint32_t>(count_);

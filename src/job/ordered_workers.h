@@ -91,8 +91,10 @@ class OrderedWorkers {
     }
   }
 
-  // Runs the oldest waiting task, if there is one, as worker; false when none waits.
-  bool run_one(std::unique_lock<std::mutex> &lock, int worker) {
+  // Runs the oldest waiting task, if there is one, as worker; false when none waits. A task that
+  // throws ends the program, on the submitting thread as on a worker's: its result would never
+  // come, and finish() would wait for it for ever.
+  bool run_one(std::unique_lock<std::mutex> &lock, int worker) noexcept {
     if (queue_.empty()) return false;
     Queued queued = std::move(queue_.front());
     queue_.pop_front();
@@ -102,7 +104,7 @@ class OrderedWorkers {
     done_.emplace(queued.number, Done{std::move(queued.task), std::move(result)});
     return true;
   }
-  bool run_one(std::unique_lock<std::mutex> &lock) { return run_one(lock, own_worker_); }
+  bool run_one(std::unique_lock<std::mutex> &lock) noexcept { return run_one(lock, own_worker_); }
 
   void work(int worker) {
     std::unique_lock<std::mutex> lock(mutex_);

@@ -125,8 +125,13 @@ std::vector<std::unique_ptr<JobContext>> worker_contexts(const JobContext &share
 const FileReadAhead *read_small_files_ahead(const std::vector<ScanTask> &batch, std::unique_ptr<FileReadAhead> &ahead) {
   std::vector<std::string> paths;
   paths.reserve(batch.size());
-  for (const ScanTask &task : batch)
-    if (!reader_takes_file_name(task.item.path)) paths.push_back(task.item.path.toStdString());  // as the reader looks it up
+  // Named as process_file will name each when it looks for it; no copy of the walk's string
+  // where the name stays as it is (its shared count is written beside the walk's own writes).
+  for (const ScanTask &task : batch) {
+    if (reader_takes_file_name(task.item.path)) continue;
+    const QString &path = task.item.path;
+    paths.push_back(QDir::separator() == QLatin1Char('/') ? path.toStdString() : QDir::toNativeSeparators(path).toStdString());
+  }
   if (paths.size() < 2) return nullptr;
   if (!ahead) ahead = std::make_unique<FileReadAhead>(kContentHeadSize);
   return ahead->read(paths) ? ahead.get() : nullptr;

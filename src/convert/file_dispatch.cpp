@@ -314,10 +314,16 @@ bool process_member_bytes(const QString &path, const QString &name, const char *
   return true;
 }
 
+// Paths are changed only where native separators differ: a copy's shared count, changed from a
+// worker, is a write to memory the walk's thread is writing beside.
+const bool kSlashIsNative = QDir::separator() == QLatin1Char('/');
+
+std::string read_ahead_name(const QString &path) {
+  return kSlashIsNative ? path.toStdString() : QDir::toNativeSeparators(path).toStdString();
+}
+
 void process_file(Item &item, JobContext &job) {
-  // Only where it changes the path: a copy's shared count, changed from a worker, is a write to
-  // memory the walk's thread is writing beside.
-  if (QDir::separator() != QLatin1Char('/')) item.path = QDir::toNativeSeparators(item.path);
+  if (!kSlashIsNative) item.path = QDir::toNativeSeparators(item.path);
   if (item.logical_path.isEmpty()) item.logical_path = item.path;
   if (job.stopping()) return;
   // A file whose kind its first bytes tell is opened once for its type, size and those bytes;

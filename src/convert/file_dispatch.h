@@ -3,6 +3,7 @@
 // dispatch table (convert by kind, unpack, scan).
 #include <QString>
 #include <cstdint>
+#include <string>
 
 #include "convert/reader.h"
 #include "convert/text_conversion.h"
@@ -10,6 +11,9 @@
 // Reports and counts the item, then dispatches it. On return item.path names the file finally
 // handed to the engine (a converted file's output), or the archive itself.
 void process_file(Item &item, JobContext &job);
+// The name process_file looks the file at path up by in JobContext::read_ahead (native
+// separators, UTF-8). No copy of path is made where its separators are native already.
+std::string read_ahead_name(const QString &path);
 
 // True when a member of this name would go straight to the engine as text: no row takes its
 // kind by name and the engine has no way of its own for it (its first bytes may still say

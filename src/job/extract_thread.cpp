@@ -2,7 +2,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -125,13 +124,8 @@ std::vector<std::unique_ptr<JobContext>> worker_contexts(const JobContext &share
 const FileReadAhead *read_small_files_ahead(const std::vector<ScanTask> &batch, std::unique_ptr<FileReadAhead> &ahead) {
   std::vector<std::string> paths;
   paths.reserve(batch.size());
-  // Named as process_file will name each when it looks for it; no copy of the walk's string
-  // where the name stays as it is (its shared count is written beside the walk's own writes).
-  for (const ScanTask &task : batch) {
-    if (reader_takes_file_name(task.item.path)) continue;
-    const QString &path = task.item.path;
-    paths.push_back(QDir::separator() == QLatin1Char('/') ? path.toStdString() : QDir::toNativeSeparators(path).toStdString());
-  }
+  for (const ScanTask &task : batch)
+    if (!reader_takes_file_name(task.item.path)) paths.push_back(read_ahead_name(task.item.path));
   if (paths.size() < 2) return nullptr;
   if (!ahead) ahead = std::make_unique<FileReadAhead>(kContentHeadSize);
   return ahead->read(paths) ? ahead.get() : nullptr;

@@ -308,19 +308,23 @@ public:
     char *bytes() const { return bytes_; }
 
 private:
+    struct block_free {
+        void operator()(char *bytes) const { free_large_block(bytes, kChunkBufferSize); }
+    };
+    using block = std::unique_ptr<char, block_free>;
     // The front that reading piece by piece uses is made present at once: page by page, its
     // first touches cost an order of magnitude more.
     static char *fresh() {
-        char *bytes = new (std::nothrow) char[kChunkBufferSize];
+        auto *bytes = static_cast<char *>(allocate_large_block(kChunkBufferSize));
         if (bytes) prefault_pages(bytes, 2 * kPieceSize);
         return bytes;
     }
     struct thread_slot {
-        std::unique_ptr<char[]> data;
+        block data;
         bool busy = false;
     };
     static thread_local thread_slot slot_;
-    std::unique_ptr<char[]> own_;
+    block own_;
     char *bytes_ = nullptr;
 };
 thread_local chunk_buffer::thread_slot chunk_buffer::slot_;

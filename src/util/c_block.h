@@ -1,10 +1,12 @@
 #pragma once
-// A growable array of trivially copyable elements in memory from the C library. A zeroed block
-// comes from calloc, whose fresh pages need no clearing: for tables of millions of entries that
-// saves a pass over all of memory that std::vector would make. A large block's pages are made
-// present ahead of use, many in one call, instead of faulting in one by one.
+// A growable array of trivially copyable elements in memory from the C library, or from the
+// system's large pages for a block of megabytes. A zeroed block comes fresh from the system,
+// whose pages need no clearing: for tables of millions of entries that saves a pass over all of
+// memory that std::vector would make. A bigger block's pages are made present ahead of use, many
+// in one call, instead of faulting in one by one.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -32,7 +34,7 @@ class CBlock {
     swap(taken);
     return *this;
   }
-  ~CBlock() { std::free(data_); }
+  ~CBlock() { release(data_, capacity_); }
 
   void swap(CBlock &other) noexcept {
     std::swap(data_, other.data_);
@@ -51,11 +53,15 @@ class CBlock {
 
   // count zeroed elements in place of the contents; false (contents kept) when out of memory.
   bool assign_zeroed(size_t count) {
-    T *fresh = static_cast<T *>(std::calloc(count ? count : 1, sizeof(T)));
+    if (count > SIZE_MAX / sizeof(T)) return false;
+    const size_t room = room_for(count);
+    T *fresh = static_cast<T *>(room * sizeof(T) >= kLargeBlockFrom ? allocate_large_block(room * sizeof(T))
+                                                                    : std::calloc(count ? count : 1, sizeof(T)));
     if (!fresh) return false;
-    std::free(data_);
+    release(data_, capacity_);
     data_ = fresh;
-    size_ = capacity_ = count;
+    size_ = count;
+    capacity_ = room;
     prefaulted_ = 0;
     return true;
   }
@@ -64,22 +70,24 @@ class CBlock {
     if (count <= capacity_) return true;
     if (count > SIZE_MAX / sizeof(T)) return false;
     const size_t used = size_ * sizeof(T);
+    const size_t room = room_for(count);
     T *grown = nullptr;
-    if (count * sizeof(T) < kPrefaultFrom) {
-      grown = static_cast<T *>(std::realloc(data_, count * sizeof(T)));
+    if (room * sizeof(T) < kPrefaultFrom) {
+      grown = static_cast<T *>(std::realloc(data_, room * sizeof(T)));
       if (!grown) return false;
     } else {
-      // A large block is copied into fresh pages made present at once, not moved by realloc:
+      // A bigger block is copied into fresh pages made present at once, not moved by realloc:
       // realloc remaps its pages, and on a virtual machine every remapped page then costs about
       // 5 us on its first touch, several times what copying it does.
-      grown = static_cast<T *>(std::malloc(count * sizeof(T)));
+      const bool large = room * sizeof(T) >= kLargeBlockFrom;
+      grown = static_cast<T *>(large ? allocate_large_block(room * sizeof(T)) : std::malloc(room * sizeof(T)));
       if (!grown) return false;
       prefault_pages(grown, used);
       if (used) std::memcpy(grown, data_, used);
-      std::free(data_);
+      release(data_, capacity_);
     }
     data_ = grown;
-    capacity_ = count;
+    capacity_ = room;
     prefaulted_ = std::min(prefaulted_, used);  // what was copied over is present
     return true;
   }
@@ -108,6 +116,18 @@ class CBlock {
   // Smaller blocks come from the C library's heap, mostly present already; larger ones are
   // mapped afresh.
   static constexpr size_t kPrefaultFrom = size_t{128} << 10;
+
+  // Elements a block asked for with count holds: a large block's pages are used to the end.
+  static size_t room_for(size_t count) {
+    if (count * sizeof(T) < kLargeBlockFrom) return count;
+    return large_block_size(count * sizeof(T)) / sizeof(T);
+  }
+  static void release(T *data, size_t capacity) {
+    if (capacity * sizeof(T) >= kLargeBlockFrom)
+      free_large_block(data, capacity * sizeof(T));
+    else
+      std::free(data);
+  }
 
   T *data_ = nullptr;
   size_t size_ = 0;

@@ -101,6 +101,14 @@ TEST(AddressSet, AgreesWithAPlainMapThroughGrowth) {
       ASSERT_EQ(entries[i].first, order[i]);
       ASSERT_EQ(entries[i].second, model[order[i]]) << order[i];
     }
+    // Megabytes of table and records: copied into and handed between blocks of large pages.
+    AddressSet copy;
+    copy = set;
+    AddressSet moved(std::move(set));
+    EXPECT_TRUE(entries_of(copy) == entries);
+    EXPECT_TRUE(entries_of(moved) == entries);
+    EXPECT_EQ(copy.add(order.front() + "-new"), true);
+    EXPECT_EQ(copy.size(), moved.size() + 1);
   }
 }
 

@@ -235,6 +235,5 @@ int extract_emails_from_file_on_threads(int fd, uint64_t size, email_callback ca
                                         progress_callback progress, const std::atomic<int> *stop_flag,
                                         int helpers) {
   ThreadedScan scan(fd, size, callback, context, progress, stop_flag, helpers);
-  const int n = scan.run(helpers);
-  return n;
+  return scan.run(helpers);
 }

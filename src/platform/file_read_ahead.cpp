@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "util/memory_pages.h"
+
 #ifdef CORVANE_IO_URING
 #include <fcntl.h>
 #include <liburing.h>
@@ -133,12 +135,15 @@ FileReadAhead::FileReadAhead(size_t limit) : limit_(limit), ring_(std::make_uniq
 
 FileReadAhead::~FileReadAhead() = default;
 
+void FileReadAhead::BuffersFree::operator()(unsigned char *buffers) const { free_large_block(buffers, bytes); }
+
 bool FileReadAhead::read(std::span<const std::string> paths) {
   files_.clear();
   next_ = 0;
   if (!ring_ || !ring_->ready || paths.empty()) return false;
   const size_t row = std::min(paths.size(), kMaxRow);
-  if (!buffers_) buffers_.reset(new unsigned char[kMaxRow * (limit_ + 1)]);
+  if (!buffers_) buffers_.reset(static_cast<unsigned char *>(allocate_large_block(kMaxRow * (limit_ + 1))));
+  if (!buffers_) return false;
   std::vector<long> sizes(row, -1);
   if (!ring_->read_row(paths.data(), row, buffers_.get(), limit_, sizes.data())) return false;
   files_.reserve(row);

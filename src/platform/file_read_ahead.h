@@ -37,7 +37,13 @@ class FileReadAhead {
     long size = -1;  // bytes of the file, or -1 when not read whole
   };
   size_t limit_;
-  std::unique_ptr<unsigned char[]> buffers_;  // room for kMaxRow files, made on first use (not zeroed)
+  struct BuffersFree {
+    size_t bytes;
+    void operator()(unsigned char *buffers) const;
+  };
+  // Room for kMaxRow files, made on first use, as one large block: the files' first pages are
+  // then written without a fault each (out of memory: nothing is read ahead).
+  std::unique_ptr<unsigned char, BuffersFree> buffers_{nullptr, BuffersFree{kMaxRow * (limit_ + 1)}};
   // Null or not ready: reading ahead is not possible here. After the buffers, so it ends first.
   std::unique_ptr<Ring> ring_;
   std::vector<File> files_;

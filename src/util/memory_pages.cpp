@@ -45,9 +45,10 @@ void prefault_pages(void *start, size_t bytes) {
 
 size_t large_block_size(size_t bytes) {
 #if defined(CORVANE_MAPPED_LARGE_BLOCKS)
-  // Whole large pages: a partly used one at the end would be filled with small pages instead.
+  // Whole large pages, at least one: a partly used one at the end would be filled with small
+  // pages instead.
   if (bytes > SIZE_MAX - kLargePage) return bytes;
-  return (bytes + kLargePage - 1) / kLargePage * kLargePage;
+  return bytes == 0 ? kLargePage : (bytes + kLargePage - 1) / kLargePage * kLargePage;
 #else
   return bytes;
 #endif

@@ -38,21 +38,6 @@ void AddressSet::reserve(size_t count) {
   arena_.reserve(count * kTypicalRecord);
 }
 
-uint32_t AddressSet::length_at(size_t offset) const {
-  uint32_t length = 0;
-  memcpy(&length, arena_.data() + offset, sizeof length);
-  return length;
-}
-
-AddressSet::Entry AddressSet::entry_at(size_t offset) const {
-  return {std::string_view(arena_.data() + offset + kHeader, length_at(offset)), keep_at(offset)};
-}
-
-size_t AddressSet::next_record(size_t offset) const {
-  const size_t end = offset + kHeader + length_at(offset);
-  return (end + kAlign - 1) / kAlign * kAlign;
-}
-
 size_t AddressSet::find(std::string_view key, uint64_t hash) const {
   if (slots_.empty()) return kAbsent;
   const size_t mask = slots_.size() - 1;

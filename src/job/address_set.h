@@ -6,6 +6,7 @@
 // of first insertion.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
 #include <utility>
@@ -86,9 +87,19 @@ class AddressSet {
   bool grow_table(size_t slot_count);  // false when out of memory
   void place(uint64_t hash, uint32_t record);
 
-  Entry entry_at(size_t offset) const;
-  size_t next_record(size_t offset) const;
-  uint32_t length_at(size_t offset) const;
+  // Inline: enumerating a set of millions of keys calls them for every key.
+  uint32_t length_at(size_t offset) const {
+    uint32_t length = 0;
+    std::memcpy(&length, arena_.data() + offset, sizeof length);
+    return length;
+  }
+  Entry entry_at(size_t offset) const {
+    return {std::string_view(arena_.data() + offset + kHeader, length_at(offset)), keep_at(offset)};
+  }
+  size_t next_record(size_t offset) const {
+    const size_t end = offset + kHeader + length_at(offset);
+    return (end + kAlign - 1) / kAlign * kAlign;
+  }
   void set_keep(size_t offset, bool keep) {
     char &flag = arena_[offset + 4];
     if (keep != (flag != 0)) kept_ = keep ? kept_ + 1 : kept_ - 1;

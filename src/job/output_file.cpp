@@ -106,23 +106,34 @@ bool OutputFile::close() {
 bool write_address_list(OutputFile &out, const AddressSet &set, QString *reason) {
   bool ok = true;
   bool any = false;
-  // A plain buffer, filled by copies and kept between writes: QByteArray's appends made writing
-  // the list take about twice as long.
+  // A plain buffer filled through a pointer and kept between writes: a list of 100,000 addresses
+  // took a millisecond to copy through string appends.
   constexpr size_t kWriteSize = size_t{1} << 16;
-  std::string chunk;
-  chunk.reserve(kWriteSize + 256);
+  std::string chunk(kWriteSize, '\0');
+  char *const begin = chunk.data();
+  char *const end = begin + kWriteSize;
+  char *at = begin;
+  auto flush = [&] {
+    ok = ok && out.write(std::string_view(begin, size_t(at - begin)));
+    at = begin;
+  };
+  auto put = [&](std::string_view bytes) {
+    if (size_t(end - at) < bytes.size()) flush();
+    if (bytes.size() > kWriteSize) {  // only a line of a merged file can be that long
+      ok = ok && out.write(bytes);
+      return;
+    }
+    std::memcpy(at, bytes.data(), bytes.size());
+    at += bytes.size();
+  };
   for (const AddressSet::Entry entry : set) {
     if (!entry.keep) continue;
-    if (!any) chunk = header_line;
+    if (!any) put(header_line);
     any = true;
-    chunk.append(entry.key);
-    chunk.append("\r\n", 2);
-    if (chunk.size() >= kWriteSize) {
-      ok = ok && out.write(chunk);
-      chunk.clear();
-    }
+    put(entry.key);
+    put("\r\n");
   }
-  ok = ok && out.write(chunk);
+  flush();
   ok = out.close() && ok;
   if (reason) *reason = out.error();
   return ok;

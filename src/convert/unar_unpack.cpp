@@ -3,6 +3,7 @@
 #include "convert/unpack_budget.h"
 #include "platform/process_runner.h"
 #include "platform/program_module.h"
+#include "util/sanitized_build.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,17 +59,7 @@ QString absolute(const QString &path) { return QDir::cleanPath(QDir().absoluteFi
 // Our own programs built with AddressSanitizer or ThreadSanitizer cannot start under an
 // address-space bound: their shadow memory alone reserves terabytes. Such a build (the tests')
 // runs them bounded in time and file size only.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kBuiltWithSanitizerShadow = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kBuiltWithSanitizerShadow = true;
-#else
-constexpr bool kBuiltWithSanitizerShadow = false;
-#endif
-#else
-constexpr bool kBuiltWithSanitizerShadow = false;
-#endif
+constexpr bool kBuiltWithSanitizerShadow = kSanitizedBuild;
 
 // Runs an unpacking program that writes into the folder into, under the bounds described for
 // unpack_with_unar (with an address-space bound of memory_bytes), and cleans what it wrote.

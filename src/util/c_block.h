@@ -55,8 +55,8 @@ class CBlock {
   bool assign_zeroed(size_t count) {
     if (count > SIZE_MAX / sizeof(T)) return false;
     const size_t room = room_for(count);
-    T *fresh = static_cast<T *>(room * sizeof(T) >= kLargeBlockFrom ? allocate_large_block(room * sizeof(T))
-                                                                    : std::calloc(count ? count : 1, sizeof(T)));
+    T *fresh = static_cast<T *>(is_large(room) ? allocate_large_block(room * sizeof(T))
+                                               : std::calloc(count ? count : 1, sizeof(T)));
     if (!fresh) return false;
     release(data_, capacity_);
     data_ = fresh;
@@ -79,8 +79,7 @@ class CBlock {
       // A bigger block is copied into fresh pages made present at once, not moved by realloc:
       // realloc remaps its pages, and on a virtual machine every remapped page then costs about
       // 5 us on its first touch, several times what copying it does.
-      const bool large = room * sizeof(T) >= kLargeBlockFrom;
-      grown = static_cast<T *>(large ? allocate_large_block(room * sizeof(T)) : std::malloc(room * sizeof(T)));
+      grown = static_cast<T *>(is_large(room) ? allocate_large_block(room * sizeof(T)) : std::malloc(room * sizeof(T)));
       if (!grown) return false;
       prefault_pages(grown, used);
       if (used) std::memcpy(grown, data_, used);
@@ -117,13 +116,13 @@ class CBlock {
   // mapped afresh.
   static constexpr size_t kPrefaultFrom = size_t{128} << 10;
 
+  static bool is_large(size_t count) { return count * sizeof(T) >= kLargeBlockFrom; }
   // Elements a block asked for with count holds: a large block's pages are used to the end.
   static size_t room_for(size_t count) {
-    if (count * sizeof(T) < kLargeBlockFrom) return count;
-    return large_block_size(count * sizeof(T)) / sizeof(T);
+    return is_large(count) ? large_block_size(count * sizeof(T)) / sizeof(T) : count;
   }
   static void release(T *data, size_t capacity) {
-    if (capacity * sizeof(T) >= kLargeBlockFrom)
+    if (is_large(capacity))
       free_large_block(data, capacity * sizeof(T));
     else
       std::free(data);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "convert/builtin_converters.h"
+#include "convert/pdf_page_reader.h"
 #include "fuzz_entry.h"
 #include "fuzz_support.h"
 

@@ -4,7 +4,7 @@
 #include "convert/archive_extract.h"
 #include "convert/archive_reader.h"
 #include "convert/archive_unpack.h"
-#include "convert/pdf_text_api.h"
+#include "convert/pdf_page_reader.h"
 #include "platform/process_runner.h"
 #include "platform/program_module.h"
 #include "util/file_io.h"
@@ -19,19 +19,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::atomic<int> pdf_pages_running{0};
 
 // The PDF library's table, loaded with its module on the first PDF; null when the module is missing.
 const CorvanePdfText *pdf_library() {
@@ -40,67 +34,11 @@ const CorvanePdfText *pdf_library() {
   return table;
 }
 
-using PdfDocument = std::shared_ptr<void>;
-
-// One page's text, read on a thread of its own. The thread owns a share of the document, so a
-// page the caller stopped waiting for is finished (and everything freed) without it.
-struct PageText {
-  std::mutex lock;
-  std::condition_variable ended;
-  bool done = false;
-  QByteArray text;
-  PdfDocument document;
-};
-
-QByteArray read_page(const PdfDocument &document, int index) {
-  QByteArray text;
-  pdf_library()->page_text(
-      document.get(), index,
-      [](void *context, const char *piece, size_t size) {
-        static_cast<QByteArray *>(context)->append(piece, static_cast<qsizetype>(size));
-      },
-      &text);
-  return text;
-}
-
-// The text of page index, or nothing when a stop is requested or the deadline passes first:
-// the library cannot be interrupted inside a page, so the wait is what ends.
-std::optional<QByteArray> page_text(const PdfDocument &document, int index, const std::atomic<int> *stop,
-                                    Clock::time_point deadline) {
-  auto page = std::make_shared<PageText>();
-  page->document = document;
-  pdf_pages_running.fetch_add(1);
-  try {
-    std::thread([page, index]() mutable {
-      QByteArray text = read_page(page->document, index);
-      {
-        const std::lock_guard<std::mutex> hold(page->lock);
-        page->text = std::move(text);
-        page->done = true;
-      }
-      page->ended.notify_all();
-      page.reset();  // the document too, when the caller has let it go
-      pdf_pages_running.fetch_sub(1);
-    }).detach();
-  } catch (const std::system_error &) {
-    pdf_pages_running.fetch_sub(1);
-    return read_page(document, index);  // no thread to be had: read it here
-  }
-  std::unique_lock<std::mutex> hold(page->lock);
-  while (!page->done) {
-    if ((stop && stop->load(std::memory_order_relaxed) != 0) || Clock::now() >= deadline) return std::nullopt;
-    page->ended.wait_for(hold, std::chrono::milliseconds(20));
-  }
-  return std::move(page->text);
-}
-
 }  // namespace
 
 bool pdf_to_text(const QString &source, const QString &destination) {
   return pdf_text(source, destination, nullptr).ran;
 }
-
-int pdf_pages_still_read() { return pdf_pages_running.load(); }
 
 int end_now_if_pages_are_read(int code) {
   if (pdf_pages_still_read() == 0) return code;
@@ -133,7 +71,7 @@ TextConversion pdf_text(const QString &source, const QString &destination, const
   for (int index = 0; index < pages; ++index) {
     const bool stopping = stop && stop->load(std::memory_order_relaxed) != 0;
     const std::optional<QByteArray> text =
-        stopping || Clock::now() >= deadline ? std::nullopt : page_text(document, index, stop, deadline);
+        stopping || Clock::now() >= deadline ? std::nullopt : read_pdf_page(*library, document, index, stop, deadline);
     if (!text) {
       if (!(stop && stop->load(std::memory_order_relaxed) != 0)) {
         const QString bound = time_bound_ms % 1000 == 0 ? QStringLiteral("%1 s").arg(time_bound_ms / 1000)

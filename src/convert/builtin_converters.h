@@ -16,9 +16,6 @@ inline constexpr int kPdfTextTimeBoundMs = 120000;
 // The same, page by page: a nonzero stop request ends it, and so does the time bound (with
 // the reason given), within a few hundredths of a second even inside a page; the pages before
 // stay. A page left unread goes on on a thread of its own until the library is done with it.
-// How many such pages are still being read. A process that ends while one is must end with
-// _Exit: the library's global state would be torn down under the page.
-int pdf_pages_still_read();
 // Returns code, or ends the process with it at once (output flushed) while a page is read.
 int end_now_if_pages_are_read(int code);
 TextConversion pdf_text(const QString &source, const QString &destination, const std::atomic<int> *stop,

@@ -1,5 +1,6 @@
 // PDF to text: every page in content order as UTF-8, or no text file at all.
 #include "convert/builtin_converters.h"
+#include "convert/pdf_page_reader.h"
 #include "support/test_support.h"
 
 #include <QFile>
@@ -60,6 +61,12 @@ TEST_F(PdfToText, TimeBoundCutsAndSaysSo) {
   EXPECT_GE(pages, 1);
   EXPECT_LT(pages, 600);
   EXPECT_TRUE(cut.cut_reason.contains(QString(" after %1 of ").arg(pages))) << cut.cut_reason.toStdString();
+
+  // The next document is read whole at once, while the cut page is still being read.
+  const QString next = scratch.filePath("next.txt");
+  ASSERT_TRUE(pdf_to_text(fixture("archives/two_pages.pdf"), next));
+  EXPECT_EQ(read_file(next).count('\f'), 2);
+  EXPECT_TRUE(read_file(next).contains("second.person@example.org"));
 
   // A stop request ends it before the next page, without a reason to give.
   const std::atomic<int> stop{1};

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "convert/builtin_converters.h"
+#include "convert/pdf_page_reader.h"
 #include "job/job_context.h"
 #include "job/job_runner.h"
 #include "support/test_support.h"

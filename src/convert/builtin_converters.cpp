@@ -21,7 +21,6 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <optional>
 
 namespace {
 
@@ -66,24 +65,17 @@ TextConversion pdf_text(const QString &source, const QString &destination, const
   const int fd = create_file_anew(output_path);
   if (fd < 0) return {true, {}};
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(time_bound_ms, 0));
-  QString cut_reason;
   const int pages = library->pages(document.get());
-  for (int index = 0; index < pages; ++index) {
-    const bool stopping = stop && stop->load(std::memory_order_relaxed) != 0;
-    const std::optional<QByteArray> text =
-        stopping || Clock::now() >= deadline ? std::nullopt : read_pdf_page(*library, document, index, stop, deadline);
-    if (!text) {
-      if (!(stop && stop->load(std::memory_order_relaxed) != 0)) {
-        const QString bound = time_bound_ms % 1000 == 0 ? QStringLiteral("%1 s").arg(time_bound_ms / 1000)
-                                                        : QStringLiteral("%1 ms").arg(time_bound_ms);
-        cut_reason = QStringLiteral("time limit of %1 reached after %2 of %3 pages").arg(bound).arg(index).arg(pages);
-      }
-      break;
-    }
-    if (!write_all_fd(fd, text->constData(), static_cast<size_t>(text->size()))) break;
+  const PagesRead read = read_pdf_pages(*library, document, pages, stop, deadline, [fd](const QByteArray &text) {
+    if (!write_all_fd(fd, text.constData(), static_cast<size_t>(text.size()))) return false;
     // Poppler ends a page with a form feed; the text of one page must not run into the next.
-    if (!text->isEmpty() && text->back() == '\f') continue;
-    if (!write_all_fd(fd, "\f", 1)) break;
+    return (!text.isEmpty() && text.back() == '\f') || write_all_fd(fd, "\f", 1);
+  });
+  QString cut_reason;
+  if (read.end == PagesEnd::time_bound) {
+    const QString bound = time_bound_ms % 1000 == 0 ? QStringLiteral("%1 s").arg(time_bound_ms / 1000)
+                                                    : QStringLiteral("%1 ms").arg(time_bound_ms);
+    cut_reason = QStringLiteral("time limit of %1 reached after %2 of %3 pages").arg(bound).arg(read.taken).arg(pages);
   }
   close(fd);
   return {true, cut_reason};

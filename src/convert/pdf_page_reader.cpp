@@ -9,7 +9,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::atomic<int> pages_running{0};
+std::atomic<int> documents_running{0};
+
+bool stop_requested(const std::atomic<int> *stop) { return stop && stop->load(std::memory_order_relaxed) != 0; }
 
 QByteArray page_text(const CorvanePdfText &library, const PdfDocument &document, int index) {
   QByteArray text;
@@ -27,41 +29,57 @@ QByteArray page_text(const CorvanePdfText &library, const PdfDocument &document,
 // freed, without the caller.
 struct PageTurn {
   std::mutex lock;
-  std::condition_variable work;   // to the thread: a page to read, or leave
-  std::condition_variable ended;  // to the caller: the page is read
+  std::condition_variable work;   // to the thread: a document to read, or leave
+  std::condition_variable ended;  // to the caller: the document is read
   const CorvanePdfText *library = nullptr;
   PdfDocument document;
-  int index = -1;
+  int pages = 0;
+  const std::function<bool(const QByteArray &text)> *take_page = nullptr;
+  const std::atomic<int> *stop = nullptr;
   bool asked = false;
-  bool done = false;
   bool leave = false;
-  QByteArray text;
+  PagesRead read;
 };
 
-void read_pages(const std::shared_ptr<PageTurn> &turn) {
+// A whole document at a time, each page handed on here: the caller sleeps until the document
+// is read (or its bounds end the wait), instead of waking for each page's text.
+void read_documents(const std::shared_ptr<PageTurn> &turn) {
   std::unique_lock<std::mutex> hold(turn->lock);
   for (;;) {
     turn->work.wait(hold, [&] { return turn->asked || turn->leave; });
     if (!turn->asked) return;
     const CorvanePdfText &library = *turn->library;
-    const PdfDocument document = turn->document;
-    const int index = turn->index;
-    hold.unlock();
-    QByteArray text = page_text(library, document, index);
-    hold.lock();
-    turn->text = std::move(text);
+    PdfDocument document = turn->document;
+    while (turn->read.taken < turn->pages && !turn->leave) {
+      if (stop_requested(turn->stop)) {
+        turn->read.end = PagesEnd::stopped;
+        break;
+      }
+      hold.unlock();
+      const QByteArray text = page_text(library, document, turn->read.taken);
+      hold.lock();
+      // A caller that stopped waiting has gone on with the output: nothing more goes to it.
+      if (turn->leave) break;
+      ++turn->read.taken;
+      if (!(*turn->take_page)(text)) {
+        turn->read.end = PagesEnd::refused;
+        break;
+      }
+    }
+    document.reset();  // closed (when ours was the last share) before the document counts as read
     turn->document.reset();
+    turn->take_page = nullptr;
+    turn->stop = nullptr;
     turn->asked = false;
-    turn->done = true;
-    pages_running.fetch_sub(1);
+    documents_running.fetch_sub(1);
     turn->ended.notify_all();
     if (turn->leave) return;
   }
 }
 
-// The reading thread of the thread that asks, kept from page to page and document to
-// document: a thread of its own for each page cost about a third of the time of reading
-// small PDFs (a new thread's first allocations, its start and end).
+// The reading thread of the thread that asks, kept from document to document: a thread of its
+// own for each page cost about a third of the time of reading small PDFs (a new thread's start,
+// its first allocations, its end).
 class PageReader {
  public:
   ~PageReader() { let_go(); }
@@ -71,7 +89,7 @@ class PageReader {
     if (turn_) return turn_.get();
     try {
       auto turn = std::make_shared<PageTurn>();
-      thread_ = std::thread(read_pages, turn);
+      thread_ = std::thread(read_documents, turn);
       turn_ = std::move(turn);
     } catch (const std::system_error &) {
       return nullptr;
@@ -80,7 +98,7 @@ class PageReader {
   }
 
   // The thread is told to leave once its page is read. An idle one is waited for; one still
-  // in a page is not (it ends on its own) and the next page gets a new thread.
+  // in a page is not (it ends on its own) and the next document gets a new thread.
   void let_go() {
     if (!turn_) return;
     bool idle = false;
@@ -106,27 +124,43 @@ thread_local PageReader page_reader;
 
 }  // namespace
 
-std::optional<QByteArray> read_pdf_page(const CorvanePdfText &library, const PdfDocument &document, int index,
-                                        const std::atomic<int> *stop, Clock::time_point deadline) {
+PagesRead read_pdf_pages(const CorvanePdfText &library, const PdfDocument &document, int pages,
+                         const std::atomic<int> *stop, Clock::time_point deadline,
+                         const std::function<bool(const QByteArray &text)> &take_page) {
+  PagesRead read;
+  if (pages <= 0) return read;
+  if (stop_requested(stop)) return {PagesEnd::stopped, 0};
+  if (Clock::now() >= deadline) return {PagesEnd::time_bound, 0};
   PageTurn *turn = page_reader.turn();
-  if (!turn) return page_text(library, document, index);  // no thread to be had: read it here
-  pages_running.fetch_add(1);
+  if (!turn) {  // no thread to be had: read them here
+    for (; read.taken < pages; ++read.taken)
+      if (!take_page(page_text(library, document, read.taken))) return {PagesEnd::refused, read.taken + 1};
+    return read;
+  }
   std::unique_lock<std::mutex> hold(turn->lock);
   turn->library = &library;
   turn->document = document;
-  turn->index = index;
+  turn->pages = pages;
+  turn->take_page = &take_page;
+  turn->stop = stop;
+  turn->read = {};
   turn->asked = true;
-  turn->done = false;
+  documents_running.fetch_add(1);
   turn->work.notify_one();
-  while (!turn->done) {
-    if ((stop && stop->load(std::memory_order_relaxed) != 0) || Clock::now() >= deadline) {
+  for (;;) {
+    if (!turn->asked) return turn->read;
+    const PagesEnd end =
+        stop_requested(stop) ? PagesEnd::stopped : Clock::now() >= deadline ? PagesEnd::time_bound : PagesEnd::all;
+    if (end != PagesEnd::all) {
+      // Told while the count still holds: the pages taken are the pages written.
+      turn->leave = true;
+      read = {end, turn->read.taken};
       hold.unlock();
       page_reader.let_go();
-      return std::nullopt;
+      return read;
     }
     turn->ended.wait_for(hold, std::chrono::milliseconds(20));
   }
-  return std::move(turn->text);
 }
 
-int pdf_pages_still_read() { return pages_running.load(); }
+int pdf_pages_still_read() { return documents_running.load(); }

@@ -72,7 +72,10 @@ void read_documents(const std::shared_ptr<PageTurn> &turn) {
     turn->stop = nullptr;
     turn->asked = false;
     documents_running.fetch_sub(1);
+    // Told after the lock is let go, so that the caller does not wake only to wait for it.
+    hold.unlock();
     turn->ended.notify_all();
+    hold.lock();
     if (turn->leave) return;
   }
 }
@@ -146,7 +149,9 @@ PagesRead read_pdf_pages(const CorvanePdfText &library, const PdfDocument &docum
   turn->read = {};
   turn->asked = true;
   documents_running.fetch_add(1);
+  hold.unlock();
   turn->work.notify_one();
+  hold.lock();
   for (;;) {
     if (!turn->asked) return turn->read;
     const PagesEnd end =

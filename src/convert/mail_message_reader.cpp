@@ -11,6 +11,8 @@
 #include "engine/file_entry.h"
 #include "util/text_format.h"
 
+#include <algorithm>
+
 namespace {
 
 bool is_maildir(const QDir &folder) {
@@ -73,8 +75,13 @@ void read_message(QByteArray bytes, const Item &message, JobContext &job) {
 void read_message_file(const Item &item, JobContext &job, qint64 largest_message) {
   QFile file(item.path);
   if (!file.open(QIODevice::ReadOnly)) return;
-  // One byte more than is read tells a message at the bound from a larger one.
-  QByteArray bytes = file.read(largest_message + 1);
+  // One byte more than is read tells a message at the bound from a larger one. The buffer is
+  // sized by the file: one of the bound's size for every message cost most of a small
+  // message's time in mapping and unmapping it. A file that grows meanwhile is read on.
+  const qint64 expected = std::clamp<qint64>(file.size(), 0, largest_message);
+  QByteArray bytes = file.read(expected + 1);
+  if (bytes.size() > expected && bytes.size() <= largest_message)
+    bytes += file.read(largest_message + 1 - bytes.size());
   if (bytes.size() > largest_message) {
     bytes.truncate(largest_message);
     job.say(message_cut_line(item.logical_path, largest_message));

@@ -28,6 +28,9 @@ enum EntryType : uint8_t { kUnused = 0, kStorage = 1, kStream = 2, kRoot = 5 };
 
 // A directory larger than this is read only this far (32 MiB of entries); no message holds as many.
 constexpr uint32_t kMostEntries = 1u << 18;
+// A file up to this size is read into memory at once: a message is read in sectors of 512 and
+// 64 bytes, and a system call for each was most of the time of reading a small message.
+constexpr uint64_t kLargestReadWhole = uint64_t{8} << 20;
 
 uint16_t le16(const unsigned char *p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t le32(const unsigned char *p) {
@@ -77,12 +80,16 @@ class Document {
   Document() = default;
   const unsigned char *entry(uint32_t id) const { return &directory_[size_t(id) * kEntrySize]; }
   size_t read_at(uint64_t offset, void *buffer, size_t count) const;
+  // The whole file into whole_, when it is small enough; its descriptor is then closed.
+  void read_whole_file();
   bool read_header(const unsigned char *header);
   void load_fat(const unsigned char *header);
   std::vector<uint32_t> load_table(uint32_t start, size_t most_entries);
 
   int fd_ = -1;
   uint64_t file_size_ = 0;
+  // The file's bytes when it was read whole (read_at then reads from here), else empty.
+  std::vector<unsigned char> whole_;
   unsigned major_version_ = 3;
   unsigned sector_shift_ = 9;
   size_t sector_size_ = 512;
@@ -103,6 +110,12 @@ class Document {
 };
 
 size_t Document::read_at(uint64_t offset, void *buffer, size_t count) const {
+  if (fd_ < 0) {
+    if (offset >= whole_.size()) return 0;
+    const size_t got = static_cast<size_t>(std::min<uint64_t>(count, whole_.size() - offset));
+    std::memcpy(buffer, whole_.data() + offset, got);
+    return got;
+  }
   auto *out = static_cast<unsigned char *>(buffer);
   size_t done = 0;
   while (done < count) {
@@ -112,6 +125,16 @@ size_t Document::read_at(uint64_t offset, void *buffer, size_t count) const {
     done += static_cast<size_t>(got);
   }
   return done;
+}
+
+void Document::read_whole_file() {
+  if (file_size_ > kLargestReadWhole) return;
+  std::vector<unsigned char> bytes(file_size_);
+  // A file that changed meanwhile is taken as far as it reads; what it lacks reads as its end.
+  bytes.resize(read_at(0, bytes.data(), bytes.size()));
+  whole_ = std::move(bytes);
+  ::close(fd_);
+  fd_ = -1;
 }
 
 bool Document::read_header(const unsigned char *header) {
@@ -197,6 +220,7 @@ std::shared_ptr<Document> Document::open(const char *path) {
   doc->file_size_ = static_cast<uint64_t>(info.st_size);
   unsigned char header[kHeaderSize];
   if (doc->read_at(0, header, sizeof header) != sizeof header || !doc->read_header(header)) return nullptr;
+  doc->read_whole_file();
   doc->load_fat(header);
 
   const uint64_t per_sector = doc->sector_size_ / kEntrySize;

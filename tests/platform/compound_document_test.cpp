@@ -38,6 +38,21 @@ uint64_t read_everything(const compound::Storage &storage) {
   return total;
 }
 
+// Every element's name and every stream's bytes below the storage, in order.
+std::string everything_in(const compound::Storage &storage) {
+  std::string all;
+  for (const compound::Element &e : storage.elements()) {
+    all += e.name + '\n';
+    if (e.kind == compound::ElementKind::storage) {
+      if (auto sub = storage.open_storage(e)) all += everything_in(*sub);
+    } else if (auto stream = storage.open_stream(e)) {
+      char buffer[4096];
+      for (size_t got; (got = stream->read(buffer, sizeof buffer)) > 0;) all.append(buffer, got);
+    }
+  }
+  return all;
+}
+
 }  // namespace
 
 TEST(CompoundDocument, TellsCompoundDocumentsBySignature) {
@@ -121,6 +136,25 @@ TEST(CompoundDocument, DamagedDocumentsAreRefusedOrReadInPartQuietly) {
   const size_t got = body->read(buffer.data(), buffer.size());
   EXPECT_GT(got, 0u);
   EXPECT_LT(got, body->size());
+}
+
+// A small document is read into memory at once, a large one sector by sector from the file:
+// the same document padded past that size (bytes after its last sector belong to nothing)
+// gives the same elements and the same bytes, damaged or whole.
+TEST(CompoundDocument, LargeDocumentsReadTheSameFromTheFile) {
+  QTemporaryDir dir;
+  for (const char *name : {"msg_nested_storages.msg", "msg_body_chain_loops.msg", "msg_body_size_lies.msg"}) {
+    QByteArray bytes = test_support::read_file(fixture(QString::fromLatin1(name)));
+    ASSERT_FALSE(bytes.isEmpty()) << name;
+    bytes.append(QByteArray(9 << 20, '\0'));
+    const QString padded = dir.filePath(QString::fromLatin1(name));
+    ASSERT_TRUE(test_support::write_file(padded, bytes));
+    auto small = open_fixture(name);
+    auto large = compound::Storage::open_root(padded.toUtf8().constData());
+    ASSERT_NE(small, nullptr) << name;
+    ASSERT_NE(large, nullptr) << name;
+    EXPECT_EQ(everything_in(*small), everything_in(*large)) << name;
+  }
 }
 
 // Outlook writes each storage's children as a balanced tree, other writers as one long chain of

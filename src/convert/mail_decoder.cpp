@@ -2,6 +2,8 @@
 
 #include <QLatin1StringView>
 
+#include <cstring>
+
 #include "convert/transfer_decoding.h"
 #include "engine/address_matcher.h"
 #include "engine/file_entry.h"
@@ -25,37 +27,45 @@ void scan_bytes(QByteArrayView bytes, email_callback callback, void *context) {
 }  // namespace
 
 QByteArray decode_quoted_printable(const QByteArray &bytes) {
-  QByteArray out;
-  out.reserve(bytes.size());
+  // The decoded text is never longer than the encoded: it is written through a pointer into room
+  // for all of it, and the runs between '=' signs are copied whole (a call to append each byte
+  // was most of the time of reading a message).
+  const char *in = bytes.constData();
   const qsizetype n = bytes.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    const char c = bytes[i];
-    if (c != '=') {
-      out.append(c);
-      continue;
-    }
+  QByteArray out(n, Qt::Uninitialized);
+  char *to = out.data();
+  for (qsizetype i = 0; i < n;) {
+    const void *sign = std::memchr(in + i, '=', static_cast<size_t>(n - i));
+    const qsizetype run = (sign ? static_cast<const char *>(sign) - in : n) - i;
+    std::memcpy(to, in + i, static_cast<size_t>(run));
+    to += run;
+    i += run;
+    if (i == n) break;
     // A soft line break: the encoder wrapped a long line here, so the two halves belong together.
-    if (i + 1 < n && bytes[i + 1] == '\n') {
-      i += 1;
+    if (i + 1 < n && in[i + 1] == '\n') {
+      i += 2;
       continue;
     }
-    if (i + 2 < n && bytes[i + 1] == '\r' && bytes[i + 2] == '\n') {
-      i += 2;
+    if (i + 2 < n && in[i + 1] == '\r' && in[i + 2] == '\n') {
+      i += 3;
       continue;
     }
     if (i + 2 < n) {
-      const int high = hex_digit_value(bytes[i + 1]);
-      const int low = hex_digit_value(bytes[i + 2]);
+      const int high = hex_digit_value(in[i + 1]);
+      const int low = hex_digit_value(in[i + 2]);
       if (high >= 0 && low >= 0) {
-        out.append(static_cast<char>(high * 16 + low));
+        *to++ = static_cast<char>(high * 16 + low);
       } else {
-        out.append(bytes.constData() + i, 3);
+        std::memcpy(to, in + i, 3);
+        to += 3;
       }
-      i += 2;
+      i += 3;
       continue;
     }
-    out.append(c);
+    *to++ = '=';
+    ++i;
   }
+  out.truncate(to - out.constData());
   return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <string>
 
 #include "convert/file_dispatch.h"
 #include "convert/reader_support.h"
@@ -86,15 +87,24 @@ class AttachmentWriter : public MimePartSink {
   void part_data(const char *data, size_t size) override {
     if (fd_ < 0 || cut_) return;
     if (job_.budget && !job_.budget->take(static_cast<int64_t>(size))) {
+      flush();  // what came before the cut was taken from the budget: it is kept
       cut_ = true;
       report_budget_cut(job_, message_.logical_path + QStringLiteral("!/") + name_);
       return;
     }
-    if (!write_all_fd(fd_, data, size)) cut_ = true;
+    // The walker hands a base64 part over a line (57 bytes) at a time: written in larger pieces.
+    if (pending_.size() + size > kWritePiece) flush();
+    if (cut_) return;
+    if (size >= kWritePiece) {
+      if (!write_all_fd(fd_, data, size)) cut_ = true;
+    } else {
+      pending_.append(data, size);
+    }
   }
 
   void end_part() override {
     if (fd_ < 0) return;
+    flush();
     close_file();
     dispatch_member(path_, name_, message_, job_);
     QFile::remove(path_);
@@ -102,6 +112,12 @@ class AttachmentWriter : public MimePartSink {
   }
 
  private:
+  static constexpr size_t kWritePiece = 64 * 1024;
+
+  void flush() {
+    if (!pending_.empty() && !cut_ && !write_all_fd(fd_, pending_.data(), pending_.size())) cut_ = true;
+    pending_.clear();
+  }
   void close_file() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -115,6 +131,7 @@ class AttachmentWriter : public MimePartSink {
   const Item &message_;
   JobContext &job_;
   QString folder_, name_, path_;
+  std::string pending_;
   int fd_ = -1;
   int count_ = 0;
   bool cut_ = false;

@@ -4,6 +4,7 @@
 
 
 #include "convert/mail_decoder.h"
+#include "convert/transfer_decoding.h"
 #include "engine/file_entry_test_support.h"
 #include "support/test_support.h"
 
@@ -52,6 +53,33 @@ TEST(QuotedPrintable, WholeTextIsDecodedOnlyWhenItMentionsTheEncoding) {
   EXPECT_TRUE(scan_message("anna.berg=40birchwood-joinery.de, no mention\n").all.empty());
   EXPECT_EQ(scan_message("QUOTED-Printable only in the text: anna.berg=40birchwood-joinery.de\n").unique(),
             std::set<std::string>{"anna.berg@birchwood-joinery.de"});
+}
+
+// Whatever the pieces a text arrives in, it decodes as one: groups of four, line breaks and
+// other characters skipped, padding ending a group (two texts written one after another).
+TEST(Base64Decoder, DecodesTheSameInPiecesOfAnySize) {
+  const QByteArray data = "anna.berg@birchwood-joinery.de writes \x00\xff\x80 and more";
+  const struct {
+    const char *what;
+    QByteArray text;
+    QByteArray decoded;
+  } cases[] = {
+      {"one line", data.toBase64(), data},
+      {"lines of 76", data.toBase64(QByteArray::Base64Encoding).insert(76, "\r\n").insert(40, "\n"), data},
+      {"two texts one after another", QByteArray("YQ==Yg==YWJj"), QByteArray("abc").prepend("ab")},
+      {"other characters skipped", QByteArray("Y*W!J j\tZA"), QByteArray("abcd")},
+      {"a group cut short", QByteArray("YWJjZA=") + "YWJj", QByteArray("abcdabc")},
+      {"nothing", QByteArray(), QByteArray()},
+  };
+  for (const auto &c : cases) {
+    for (qsizetype piece = 1; piece <= c.text.size() + 1; ++piece) {
+      Base64Decoder decoder;
+      std::string out;
+      for (qsizetype at = 0; at < c.text.size(); at += piece)
+        decoder.decode(c.text.constData() + at, static_cast<size_t>(std::min(piece, c.text.size() - at)), out);
+      EXPECT_EQ(QByteArray::fromStdString(out), c.decoded) << c.what << ", pieces of " << piece;
+    }
+  }
 }
 
 TEST(Base64Parts, DecodesTextPartsOnly) {

@@ -1,8 +1,10 @@
 #include "convert/mail_decoder.h"
 
-#include <QLatin1StringView>
+#include <QByteArrayView>
 
+#include <array>
 #include <cstring>
+#include <string_view>
 
 #include "convert/transfer_decoding.h"
 #include "engine/address_matcher.h"
@@ -14,8 +16,29 @@ namespace {
 constexpr qsizetype kBodySearchStart = 6;
 constexpr qsizetype kShortestBody = 6;
 
-bool contains_ignoring_case(QByteArrayView text, const char *marker) {
-  return QLatin1StringView(text.data(), text.size()).contains(QLatin1StringView(marker), Qt::CaseInsensitive);
+// Whether text holds the ASCII marker, letters compared without regard to case. Horspool's
+// skips, since a message can be megabytes of base64 and is searched for several markers: a
+// comparison at every byte was a fifth of the time of reading such a message.
+bool contains_ignoring_case(QByteArrayView text, std::string_view marker) {
+  const size_t m = marker.size();
+  const size_t n = static_cast<size_t>(text.size());
+  if (m == 0) return true;
+  if (n < m) return false;
+  const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c | 0x20) : c; };
+  std::array<size_t, 256> skip;
+  skip.fill(m);
+  for (size_t i = 0; i + 1 < m; ++i) {
+    const unsigned char c = fold(static_cast<unsigned char>(marker[i]));
+    skip[c] = m - 1 - i;
+    if (c >= 'a' && c <= 'z') skip[c - 0x20] = m - 1 - i;
+  }
+  const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+  for (size_t at = 0; at + m <= n; at += skip[bytes[at + m - 1]]) {
+    size_t i = m;
+    while (i > 0 && fold(bytes[at + i - 1]) == fold(static_cast<unsigned char>(marker[i - 1]))) --i;
+    if (i == 0) return true;
+  }
+  return false;
 }
 
 // Every byte is scanned: a NUL inside the text is passed over like any other non-address byte.

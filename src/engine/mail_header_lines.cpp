@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "engine/file_entry.h"
 #include "util/file_io.h"
@@ -15,9 +16,17 @@ namespace {
 const char *const kSingleLineNames[] = {"from:", "delivered-to:", "reply-to:"};
 const char *const kFoldedNames[] = {"to:", "cc:", "bcc:"};
 
-bool begins_with_any(const std::string &line, const char *const *names, size_t count) {
+// A kept line as it is kept: letters in lower case, a NUL as a blank.
+char kept_byte(char c) { return c == '\0' ? ' ' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the line begins with one of the (lower-case) names, its letters in either case.
+bool begins_with_any(const char *line, size_t length, const char *const *names, size_t count) {
   for (size_t i = 0; i < count; ++i) {
-    if (line.compare(0, std::strlen(names[i]), names[i]) == 0) return true;
+    const std::string_view name = names[i];
+    if (length < name.size()) continue;
+    size_t at = 0;
+    while (at < name.size() && kept_byte(line[at]) == name[at]) ++at;
+    if (at == name.size()) return true;
   }
   return false;
 }
@@ -43,7 +52,6 @@ bool mail_header_ends_within(const char *data, size_t size) {
 MailHeaderLines mail_header_lines(const char *data, size_t size, size_t bound) {
   MailHeaderLines result;
   bool continuation_allowed = false;
-  std::string line;
   size_t at = 0;
   while (at < size) {
     const void *newline = std::memchr(data + at, '\n', size - at);
@@ -57,27 +65,24 @@ MailHeaderLines mail_header_lines(const char *data, size_t size, size_t bound) {
     const size_t length = end - at;
     at = end;
     if (is_empty_line(start, length)) break;
-    // A NUL inside a line separates like a blank, as it does in the body; the rest of the line
-    // still counts.
-    line.clear();
-    for (size_t i = 0; i < length; ++i) {
-      const char c = start[i];
-      line.push_back(c == '\0' ? ' ' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    }
+    // Lines are told by their first bytes, and only the kept ones are copied: most of a header
+    // is other fields.
     bool keep;
-    if (continuation_allowed && !line.empty() && (line[0] == '\t' || line[0] == ' ')) {
+    if (continuation_allowed && (kept_byte(start[0]) == '\t' || kept_byte(start[0]) == ' ')) {
       keep = true;
-    } else if (begins_with_any(line, kSingleLineNames, std::size(kSingleLineNames))) {
+    } else if (begins_with_any(start, length, kSingleLineNames, std::size(kSingleLineNames))) {
       keep = true;
       continuation_allowed = false;
-    } else if (begins_with_any(line, kFoldedNames, std::size(kFoldedNames))) {
+    } else if (begins_with_any(start, length, kFoldedNames, std::size(kFoldedNames))) {
       keep = true;
       continuation_allowed = true;
     } else {
       keep = false;
       continuation_allowed = false;
     }
-    if (keep) result.kept += line;
+    // A NUL inside a line separates like a blank, as it does in the body; the rest of the line
+    // still counts.
+    if (keep) std::transform(start, start + length, std::back_inserter(result.kept), kept_byte);
   }
   result.header_end = at;
   return result;

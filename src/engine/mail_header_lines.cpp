@@ -13,14 +13,14 @@
 namespace {
 
 // Recipient lists are often folded over several lines; sender fields are kept to their first line.
-const char *const kSingleLineNames[] = {"from:", "delivered-to:", "reply-to:"};
-const char *const kFoldedNames[] = {"to:", "cc:", "bcc:"};
+constexpr std::string_view kSingleLineNames[] = {"from:", "delivered-to:", "reply-to:"};
+constexpr std::string_view kFoldedNames[] = {"to:", "cc:", "bcc:"};
 
 // A kept line as it is kept: letters in lower case, a NUL as a blank.
 char kept_byte(char c) { return c == '\0' ? ' ' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Whether the line begins with one of the (lower-case) names, its letters in either case.
-bool begins_with_any(const char *line, size_t length, const char *const *names, size_t count) {
+bool begins_with_any(const char *line, size_t length, const std::string_view *names, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const std::string_view name = names[i];
     if (length < name.size()) continue;

@@ -1,6 +1,42 @@
 #include "cli/cli_options.h"
 
-CliOptions parse_cli_options(const QStringList &arguments) {
+namespace {
+
+// The arguments with a value written onto its option, as other tools take it ("-j4",
+// "-oout.txt", "--jobs=4", "--output=out.txt"), split into option and value. Neither a value
+// given apart ("-o -j2.txt") nor anything after "--" is split.
+QStringList with_values_apart(const QStringList &arguments) {
+  auto takes_value = [](const QString &arg) {
+    return arg == QLatin1String("-o") || arg == QLatin1String("--output") || arg == QLatin1String("--report") ||
+           arg == QLatin1String("-j") || arg == QLatin1String("--jobs");
+  };
+  QStringList apart;
+  bool only_inputs = false;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString &arg = arguments[i];
+    const bool is_value = i == 0 || takes_value(arguments[i - 1]);
+    only_inputs = only_inputs || (arg == QLatin1String("--") && !is_value);
+    if (!only_inputs && !is_value) {
+      if (arg.startsWith(QLatin1String("--output=")) || arg.startsWith(QLatin1String("--report=")) ||
+          arg.startsWith(QLatin1String("--jobs="))) {
+        const qsizetype equals = arg.indexOf(QLatin1Char('='));
+        apart << arg.left(equals) << arg.mid(equals + 1);
+        continue;
+      }
+      if (arg.size() > 2 && (arg.startsWith(QLatin1String("-j")) || arg.startsWith(QLatin1String("-o")))) {
+        apart << arg.left(2) << arg.mid(2);
+        continue;
+      }
+    }
+    apart << arg;
+  }
+  return apart;
+}
+
+}  // namespace
+
+CliOptions parse_cli_options(const QStringList &given) {
+  const QStringList arguments = with_values_apart(given);
   CliOptions options;
   bool only_inputs = false;
   bool have_output = false;

@@ -97,6 +97,9 @@ TEST_F(Cli, UsageErrorsExitWithTwo) {
       {QStringLiteral("-o"), QStringLiteral("out.txt")},
       {QStringLiteral("in.txt")},
       {QStringLiteral("--bogus"), QStringLiteral("-o"), QStringLiteral("out.txt"), QStringLiteral("in.txt")},
+      {QStringLiteral("-j0"), QStringLiteral("-o"), QStringLiteral("out.txt"), QStringLiteral("in.txt")},
+      {QStringLiteral("--jobs="), QStringLiteral("-o"), QStringLiteral("out.txt"), QStringLiteral("in.txt")},
+      {QStringLiteral("--output="), QStringLiteral("in.txt")},
   };
   for (const QStringList &args : cases) {
     const CliRun r = run(args);
@@ -104,6 +107,29 @@ TEST_F(Cli, UsageErrorsExitWithTwo) {
     EXPECT_THAT(r.err.toStdString(), HasSubstr("Usage: corvane-extract [-q] [-j N] [--report FILE] -o OUTPUT INPUT..."));
   }
   EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out.txt"))));
+}
+
+TEST_F(Cli, ValuesWrittenOntoTheirOptionsAreTaken) {
+  write(QStringLiteral("in.txt"), "anna.keller@harbourview.org\n");
+  write(QStringLiteral("-j2"), "zed@harbourview.org\n");
+  const struct {
+    QStringList args;
+    const char *output;
+    const char *address;
+  } cases[] = {
+      {{QStringLiteral("-j2"), QStringLiteral("-oa.txt"), QStringLiteral("in.txt")}, "a.txt", "anna.keller@harbourview.org"},
+      {{QStringLiteral("--jobs=2"), QStringLiteral("--output=b.txt"), QStringLiteral("--report=b.csv"), QStringLiteral("in.txt")},
+       "b.txt", "anna.keller@harbourview.org"},
+      // A value given apart is taken as it is, and so is everything after "--".
+      {{QStringLiteral("-o"), QStringLiteral("-j2.txt"), QStringLiteral("in.txt")}, "-j2.txt", "anna.keller@harbourview.org"},
+      {{QStringLiteral("-o"), QStringLiteral("c.txt"), QStringLiteral("--"), QStringLiteral("-j2")}, "c.txt", "zed@harbourview.org"},
+  };
+  for (const auto &c : cases) {
+    const CliRun r = run(c.args);
+    ASSERT_EQ(r.exit_code, 0) << c.args.join(' ').toStdString() << r.err.toStdString();
+    EXPECT_EQ(addresses_in(QString::fromLatin1(c.output)), QSet<QString>{QString::fromLatin1(c.address)}) << c.args.join(' ').toStdString();
+  }
+  EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("b.csv"))));
 }
 
 TEST_F(Cli, HelpAndVersion) {

@@ -7,6 +7,10 @@
 //    are cores, side by side, each over its share of the tree's folders (no work shared, so
 //    what every core gives on this machine at this moment); the runs of the three take turns,
 //    so a busy moment of a shared machine falls on all of them alike;
+//  - for the same rounds, each core's own speed: zlib inflating prose in memory, on a thread
+//    held to that core, first alone and then on every core at once (on a shared or
+//    virtual machine one core may give much less than another, which bounds what several
+//    workers can reach whatever the program does);
 //  - one large prose file, the whole corvane-extract process (one worker and every core)
 //    against `cat` of the same file
 //    and `rg -o -i -a` with the same pattern (when ripgrep is installed).
@@ -23,6 +27,8 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -30,6 +36,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -50,6 +57,7 @@ struct Options {
   int runs = 3;
   bool keep = false;
   QString only;  // "small", "documents" or "single": that part alone; empty: all three
+  QString unknown;  // an argument not understood: nothing is run
   bool wants(const char *part) const { return only.isEmpty() || only == QLatin1String(part); }
 };
 
@@ -216,15 +224,77 @@ Timed run_jobs_side_by_side(const std::vector<QStringList> &groups, const QStrin
   return t;
 }
 
+// Each core's speed, as the rate at which zlib inflates deflated prose (what reading PDFs and
+// Office files does much of) on a thread held to that core: best of a few passes, in bytes
+// given out per second. Where a thread cannot be held to a core the rates are 0.
+struct CoreSpeeds {
+  std::vector<double> alone;     // one core at a time, the others idle
+  std::vector<double> together;  // every core at once
+};
+
+double inflate_rate_on(int core, const QByteArray &deflated) {
+#ifdef __linux__
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(core, &set);
+  if (pthread_setaffinity_np(pthread_self(), sizeof set, &set) != 0) return 0;
+#else
+  (void)core;
+  return 0;
+#endif
+  double best = 1e9;
+  qsizetype bytes = 0;
+  for (int pass = 0; pass < 4; ++pass) {
+    QElapsedTimer timer;
+    timer.start();
+    bytes = qUncompress(deflated).size();
+    best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
+  }
+  return double(bytes) / best;
+}
+
+CoreSpeeds core_speeds(int cores, const QByteArray &deflated) {
+  CoreSpeeds speeds;
+  speeds.alone.resize(size_t(cores));
+  speeds.together.resize(size_t(cores));
+  for (int c = 0; c < cores; ++c) std::thread([&, c] { speeds.alone[size_t(c)] = inflate_rate_on(c, deflated); }).join();
+  std::vector<std::thread> threads;
+  for (int c = 0; c < cores; ++c) threads.emplace_back([&, c] { speeds.together[size_t(c)] = inflate_rate_on(c, deflated); });
+  for (std::thread &thread : threads) thread.join();
+  return speeds;
+}
+
+// Per core, the better of what was and what is now measured.
+void keep_faster(CoreSpeeds &kept, const CoreSpeeds &now) {
+  if (kept.alone.empty()) {
+    kept = now;
+    return;
+  }
+  for (size_t c = 0; c < kept.alone.size(); ++c) {
+    kept.alone[c] = std::max(kept.alone[c], now.alone[c]);
+    kept.together[c] = std::max(kept.together[c], now.together[c]);
+  }
+}
+
+// What every core at once gives against the fastest core alone: the most several workers can
+// reach over one worker on this machine for work that shares nothing.
+double ceiling(const CoreSpeeds &speeds) {
+  const double fastest = speeds.alone.empty() ? 0 : *std::max_element(speeds.alone.begin(), speeds.alone.end());
+  if (fastest <= 0) return 0;
+  return std::accumulate(speeds.together.begin(), speeds.together.end(), 0.0) / fastest;
+}
+
 struct Scaling {
   Timed one, many, side_by_side;
+  CoreSpeeds cores;
 };
 
 // One worker, every core, and the independent jobs, taking turns run by run.
-Scaling scaling_over(const QString &root, const QString &output, int cores, int runs) {
+Scaling scaling_over(const QString &root, const QString &output, int cores, int runs, const QByteArray &deflated) {
   const std::vector<QStringList> groups = split_tree(root, cores);
   Scaling best;
   for (int i = 0; i < runs; ++i) {
+    keep_faster(best.cores, core_speeds(cores, deflated));
     for (auto [timed, once] : {std::pair{&best.one, std::function<Timed()>([&] { return run_job_over(root, output, 1); })},
                                std::pair{&best.many, std::function<Timed()>([&] { return run_job_over(root, output, cores); })},
                                std::pair{&best.side_by_side, std::function<Timed()>([&] { return run_jobs_side_by_side(groups, output); })}}) {
@@ -289,7 +359,10 @@ Options parse(const QStringList &args) {
     else if (a == QLatin1String("--runs")) o.runs = std::max(1, value.toInt()), ++i;
     else if (a == QLatin1String("--keep")) o.keep = true;
     else if (a == QLatin1String("--only")) o.only = value, ++i;
+    else if (o.unknown.isEmpty()) o.unknown = a;
   }
+  if (!o.only.isEmpty() && !o.wants("small") && !o.wants("documents") && !o.wants("single") && o.unknown.isEmpty())
+    o.unknown = QStringLiteral("--only ") + o.only;
   return o;
 }
 
@@ -298,6 +371,11 @@ Options parse(const QStringList &args) {
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   const Options o = parse(app.arguments());
+  if (!o.unknown.isEmpty()) {
+    std::fprintf(stderr, "bench_job: not understood: %s\nusage: bench_job [--dir DIR] [--small N] [--documents DIR] "
+                 "[--copies C] [--single-mib M] [--runs R] [--keep] [--only small|documents|single]\n", qPrintable(o.unknown));
+    return 2;
+  }
   QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/bench_job-XXXXXX"));
   scratch.setAutoRemove(!o.keep);
   const QString root = o.dir.isEmpty() ? scratch.path() : o.dir;
@@ -348,10 +426,26 @@ int main(int argc, char **argv) {
     row(name, many, scaling.many, files, bytes, "distinct addresses");
     row(name, side_by_side, scaling.side_by_side, files, bytes, "addresses, summed");
   };
+  // Each core's inflate rate in MB/s, alone and all at once, and the ceiling they make.
+  auto core_text = [&](const CoreSpeeds &speeds) {
+    QStringList alone, together;
+    for (size_t c = 0; c < speeds.alone.size(); ++c) {
+      alone << QString::number(speeds.alone[c] / 1e6, 'f', 0);
+      together << QString::number(speeds.together[c] / 1e6, 'f', 0);
+    }
+    if (ceiling(speeds) <= 0) return QStringLiteral("cores: not measured here (a thread cannot be held to a core)\n");
+    return QStringLiteral("cores, zlib inflating in memory in MB/s: alone %1, all at once %2; all at once against the fastest "
+                          "alone %3x (the most %4 workers can give over one)\n")
+        .arg(alone.join(QStringLiteral(" / ")), together.join(QStringLiteral(" / ")))
+        .arg(ceiling(speeds), 0, 'f', 2)
+        .arg(cores);
+  };
+  QRandomGenerator probe_rng(7);
+  const QByteArray deflated_prose = qCompress(prose(probe_rng, 4 << 20));
 
   if (o.wants("small")) {
     const QByteArray name = QStringLiteral("%1 small files (%2 MB)").arg(o.small_files).arg(double(small_bytes) / mb, 0, 'f', 1).toUtf8();
-    const Scaling scaling = scaling_over(small, output, cores, o.runs);
+    const Scaling scaling = scaling_over(small, output, cores, o.runs, deflated_prose);
     scaling_rows(name, scaling, o.small_files, small_bytes);
     const Timed grep = best_of(o.runs, [&] { return run_grep_over(small); });
     row(name, "grep", grep, o.small_files, small_bytes, "matches");
@@ -360,16 +454,18 @@ int main(int argc, char **argv) {
                    .arg(cores).arg(scaling.one.seconds / scaling.many.seconds, 0, 'f', 2)
                    .arg(cores).arg(scaling.one.seconds / scaling.side_by_side.seconds, 0, 'f', 2)
                    .arg(o.small_files / scaling.one.seconds, 0, 'f', 0).arg(grep.seconds / scaling.one.seconds, 0, 'f', 2)
-                   .toUtf8();
+                   .toUtf8() +
+               core_text(scaling.cores).toUtf8();
   }
   if (o.wants("documents")) {
     const QByteArray name = QStringLiteral("%1 documents (%2 MB)").arg(document_files).arg(double(document_bytes) / mb, 0, 'f', 1).toUtf8();
-    const Scaling scaling = scaling_over(documents, output, cores, o.runs);
+    const Scaling scaling = scaling_over(documents, output, cores, o.runs, deflated_prose);
     scaling_rows(name, scaling, document_files, document_bytes);
     summary += QStringLiteral("documents: job -j%1 against -j1 %2x; %3 independent jobs against -j1 (what the machine gives) %4x\n")
                    .arg(cores).arg(scaling.one.seconds / scaling.many.seconds, 0, 'f', 2)
                    .arg(cores).arg(scaling.one.seconds / scaling.side_by_side.seconds, 0, 'f', 2)
-                   .toUtf8();
+                   .toUtf8() +
+               core_text(scaling.cores).toUtf8();
   }
   if (o.wants("single")) {
     const QByteArray name = QStringLiteral("one %1 MiB prose file").arg(o.single_mib).toUtf8();

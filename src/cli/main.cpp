@@ -117,12 +117,14 @@ int merge_outputs(const QStringList &inputs, const QString &output) {
 }
 
 // The exit status once the job has run: the output written, and the report when asked for.
+// The report goes to standard output for "-", as the output does.
 int written_and_reported(const ExtractThread &job, const QString &report) {
   if (!job.output_written()) return 1;
   if (report.isEmpty()) return 0;
   QString error;
   const auto found = job.found_sources();
-  if (found && found->write_report(report, &error)) return 0;
+  const bool to_standard_output = report == QLatin1String("-");
+  if (found && found->write_report(report, &error, to_standard_output ? STDOUT_FILENO : -1)) return 0;
   std::fprintf(stderr, "Cannot write to file %s: %s\n", report.toLocal8Bit().constData(), error.toLocal8Bit().constData());
   return 1;
 }
@@ -161,6 +163,15 @@ int main(int argc, char **argv) {
   // The job deletes the output file first, so it must not be one of the inputs.
   if (!to_standard_output && output_is_an_input(output, inputs))
     return usage_error(QStringLiteral("Wrong output filename: %1 is also an input").arg(options.output));
+  // The report is written after the output: over an input or over the output it would replace
+  // what the user has or what the job just wrote.
+  if (!options.report.isEmpty() && options.report != QLatin1String("-")) {
+    const QString report = QFileInfo(options.report).absoluteFilePath();
+    if (output_is_an_input(report, inputs))
+      return usage_error(QStringLiteral("Wrong report filename: %1 is also an input").arg(options.report));
+    if (!to_standard_output && output_is_an_input(report, {output}))
+      return usage_error(QStringLiteral("the output and the report cannot be the same file"));
+  }
   if (options.merge) return merge_outputs(inputs, output);
 
   stop_flag.store(0);

@@ -78,10 +78,11 @@ QByteArray csv_field(const QByteArray &text) {
   return '"' + quoted + '"';
 }
 
-bool write_sources_report(const QString &path, const AddressSet &set, const JobSources &sources, QString *error) {
+bool write_sources_report(const QString &path, const AddressSet &set, const JobSources &sources, QString *error,
+                          int descriptor) {
   // Written like the output, so a full disk is told in the system's words.
   OutputFile file(path);
-  if (!file.open()) {
+  if (!(descriptor >= 0 ? file.open_descriptor(descriptor) : file.open())) {
     if (error) *error = file.error();
     return false;
   }
@@ -107,6 +108,6 @@ bool write_sources_report(const QString &path, const AddressSet &set, const JobS
   return ok;
 }
 
-bool FoundSources::write_report(const QString &path, QString *error) const {
-  return write_sources_report(path, addresses, sources, error);
+bool FoundSources::write_report(const QString &path, QString *error, int descriptor) const {
+  return write_sources_report(path, addresses, sources, error, descriptor);
 }

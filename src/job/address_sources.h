@@ -65,12 +65,14 @@ struct JobSources {
 struct FoundSources {
   AddressSet addresses;
   JobSources sources;
-  // The CSV report below, of these.
-  bool write_report(const QString &path, QString *error) const;
+  // The CSV report below, of these; to descriptor instead of path when it is not -1.
+  bool write_report(const QString &path, QString *error, int descriptor = -1) const;
 };
 
 // Writes the CSV report (RFC 4180, UTF-8, CR LF): "address,occurrences,files,first_seen_in" and
-// one row per address of set, in the set's order. False with error set when it cannot be written.
-bool write_sources_report(const QString &path, const AddressSet &set, const JobSources &sources, QString *error);
+// one row per address of set, in the set's order, to path, or to descriptor (left open) when it
+// is not -1. False with error set when it cannot be written.
+bool write_sources_report(const QString &path, const AddressSet &set, const JobSources &sources, QString *error,
+                          int descriptor = -1);
 // One CSV field, quoted when it holds a comma, a quote or a line break.
 QByteArray csv_field(const QByteArray &text);

@@ -239,6 +239,31 @@ TEST_F(Cli, OutputThatIsAlsoAnInputIsRefusedAndLeftAlone) {
   EXPECT_EQ(addresses_in(QStringLiteral("A.TXT")), QSet<QString>{QStringLiteral("anna.keller@harbourview.org")});
 }
 
+TEST_F(Cli, ReportThatWouldReplaceAnInputOrTheOutputIsRefused) {
+  const QByteArray content = "anna.keller@harbourview.org\n";
+  write(QStringLiteral("a.txt"), content);
+  write(QStringLiteral("old.txt"), "Email\r\nkept@harbourview.org\r\n");
+  const struct {
+    const char *report;
+    const char *output;
+    const char *message;
+  } cases[] = {
+      {"a.txt", "out.txt", "Wrong report filename: a.txt is also an input"},
+      {"./a.txt", "-", "Wrong report filename"},
+      {"old.txt", "old.txt", "the output and the report cannot be the same file"},
+      {"x/../old.txt", "old.txt", "the output and the report cannot be the same file"},
+  };
+  for (const auto &c : cases) {
+    const CliRun r = run({QStringLiteral("--report"), QString::fromLatin1(c.report), QStringLiteral("-o"),
+                          QString::fromLatin1(c.output), QStringLiteral("a.txt")});
+    EXPECT_EQ(r.exit_code, 2) << c.report << " " << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(c.message)) << c.report << " " << r.err.toStdString();
+  }
+  EXPECT_EQ(test_support::read_file(path(QStringLiteral("a.txt"))), content);
+  EXPECT_EQ(test_support::read_file(path(QStringLiteral("old.txt"))), "Email\r\nkept@harbourview.org\r\n");
+  EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out.txt"))));
+}
+
 TEST_F(Cli, InputThatIsNotThereIsNamedOnStandardErrorEvenWhenQuiet) {
   write(QStringLiteral("a.txt"), "anna.keller@harbourview.org\n");
   const CliRun r = run({QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("out.txt"), QStringLiteral("gone.txt"),
@@ -438,6 +463,15 @@ TEST_F(Cli, ReportSaysHowOftenWhereAndFirstWhereEachAddressWasFound) {
   EXPECT_TRUE(r.err.contains("Processing file: a.zip!/inner/first.txt"))
       << r.err.toStdString();
   EXPECT_EQ(csv_field("a,\"b\""), QByteArray("\"a,\"\"b\"\"\""));
+
+  // "-" sends the report to standard output, as it does the output.
+  QProcess to_pipe;
+  start(to_pipe, {QStringLiteral("-q"), QStringLiteral("--report"), QStringLiteral("-"), QStringLiteral("-o"),
+                  QStringLiteral("out2.txt"), QStringLiteral("a.zip"), QStringLiteral("b.txt")});
+  ASSERT_TRUE(to_pipe.waitForFinished(60000));
+  EXPECT_EQ(to_pipe.exitCode(), 0);
+  EXPECT_EQ(to_pipe.readAllStandardOutput(), report);
+  EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("-"))));
 }
 
 TEST_F(Cli, DashOutputWritesTheOutputFilesBytesToStandardOutput) {

@@ -376,9 +376,13 @@ int main(int argc, char **argv) {
                  "[--copies C] [--single-mib M] [--runs R] [--keep] [--only small|documents|single]\n", qPrintable(o.unknown));
     return 2;
   }
-  QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/bench_job-XXXXXX"));
-  scratch.setAutoRemove(!o.keep);
-  const QString root = o.dir.isEmpty() ? scratch.path() : o.dir;
+  // A folder of its own only when none is given: an unused one would be left behind by --keep.
+  std::unique_ptr<QTemporaryDir> scratch;
+  if (o.dir.isEmpty()) {
+    scratch = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/bench_job-XXXXXX"));
+    scratch->setAutoRemove(!o.keep);
+  }
+  const QString root = scratch ? scratch->path() : o.dir;
   const QString small = root + QStringLiteral("/small"), documents = root + QStringLiteral("/documents");
   const QString single = root + QStringLiteral("/single/prose.txt");
   const QString output = root + QStringLiteral("/out.txt"), piped = root + QStringLiteral("/piped.txt");

@@ -1,42 +1,8 @@
 #include "cli/cli_options.h"
 
-namespace {
+#include <optional>
 
-// The arguments with a value written onto its option, as other tools take it ("-j4",
-// "-oout.txt", "--jobs=4", "--output=out.txt"), split into option and value. Neither a value
-// given apart ("-o -j2.txt") nor anything after "--" is split.
-QStringList with_values_apart(const QStringList &arguments) {
-  auto takes_value = [](const QString &arg) {
-    return arg == QLatin1String("-o") || arg == QLatin1String("--output") || arg == QLatin1String("--report") ||
-           arg == QLatin1String("-j") || arg == QLatin1String("--jobs");
-  };
-  QStringList apart;
-  bool only_inputs = false;
-  for (qsizetype i = 0; i < arguments.size(); ++i) {
-    const QString &arg = arguments[i];
-    const bool is_value = i == 0 || takes_value(arguments[i - 1]);
-    only_inputs = only_inputs || (arg == QLatin1String("--") && !is_value);
-    if (!only_inputs && !is_value) {
-      if (arg.startsWith(QLatin1String("--output=")) || arg.startsWith(QLatin1String("--report=")) ||
-          arg.startsWith(QLatin1String("--jobs="))) {
-        const qsizetype equals = arg.indexOf(QLatin1Char('='));
-        apart << arg.left(equals) << arg.mid(equals + 1);
-        continue;
-      }
-      if (arg.size() > 2 && (arg.startsWith(QLatin1String("-j")) || arg.startsWith(QLatin1String("-o")))) {
-        apart << arg.left(2) << arg.mid(2);
-        continue;
-      }
-    }
-    apart << arg;
-  }
-  return apart;
-}
-
-}  // namespace
-
-CliOptions parse_cli_options(const QStringList &given) {
-  const QStringList arguments = with_values_apart(given);
+CliOptions parse_cli_options(const QStringList &arguments) {
   CliOptions options;
   bool only_inputs = false;
   bool have_output = false;
@@ -44,37 +10,59 @@ CliOptions parse_cli_options(const QStringList &given) {
     const QString &arg = arguments[i];
     if (only_inputs || arg == QLatin1String("-") || !arg.startsWith(QLatin1Char('-'))) {
       options.inputs << arg;
-    } else if (arg == QLatin1String("--")) {
+      continue;
+    }
+    // A value may be written onto its option, as other tools take it: "-j4", "-oout.txt",
+    // "--jobs=4", "--output=out.txt". A flag written so is not one.
+    QString name = arg;
+    std::optional<QString> attached;
+    if (const qsizetype equals = arg.indexOf(QLatin1Char('=')); arg.startsWith(QLatin1String("--")) && equals > 2) {
+      name = arg.left(equals);
+      attached = arg.mid(equals + 1);
+    } else if (arg.size() > 2 && (arg.startsWith(QLatin1String("-j")) || arg.startsWith(QLatin1String("-o")))) {
+      name = arg.left(2);
+      attached = arg.mid(2);
+    }
+    // The option's value: written onto it, or the next argument, taken as it is.
+    auto value = [&]() -> std::optional<QString> {
+      if (attached) return attached;
+      if (i + 1 < arguments.size()) return arguments[++i];
+      return std::nullopt;
+    };
+    const bool flag = !attached;
+    if (flag && arg == QLatin1String("--")) {
       only_inputs = true;
-    } else if (arg == QLatin1String("-q") || arg == QLatin1String("--quiet")) {
+    } else if (flag && (arg == QLatin1String("-q") || arg == QLatin1String("--quiet"))) {
       options.quiet = true;
-    } else if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
+    } else if (flag && (arg == QLatin1String("-h") || arg == QLatin1String("--help"))) {
       options.help = true;
-    } else if (arg == QLatin1String("--version")) {
+    } else if (flag && arg == QLatin1String("--version")) {
       options.version = true;
-    } else if (arg == QLatin1String("-o") || arg == QLatin1String("--output")) {
-      if (i + 1 >= arguments.size()) {
-        options.error = QStringLiteral("option %1 needs a file name").arg(arg);
+    } else if (name == QLatin1String("-o") || name == QLatin1String("--output")) {
+      const std::optional<QString> file = value();
+      if (!file) {
+        options.error = QStringLiteral("option %1 needs a file name").arg(name);
         return options;
       }
-      options.output = arguments[++i];
+      options.output = *file;
       have_output = true;
-    } else if (arg == QLatin1String("--report")) {
-      if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
-        options.error = QStringLiteral("option %1 needs a file name").arg(arg);
+    } else if (name == QLatin1String("--report")) {
+      const std::optional<QString> file = value();
+      if (!file || file->isEmpty()) {
+        options.error = QStringLiteral("option %1 needs a file name").arg(name);
         return options;
       }
-      options.report = arguments[++i];
-    } else if (arg == QLatin1String("-j") || arg == QLatin1String("--jobs")) {
+      options.report = *file;
+    } else if (name == QLatin1String("-j") || name == QLatin1String("--jobs")) {
+      const std::optional<QString> given = value();
       bool number = false;
-      const int count = i + 1 < arguments.size() ? arguments[i + 1].toInt(&number) : 0;
+      const int count = given ? given->toInt(&number) : 0;
       if (!number || count < 1 || count > 256) {
-        options.error = QStringLiteral("option %1 needs a number of workers from 1 to 256").arg(arg);
+        options.error = QStringLiteral("option %1 needs a number of workers from 1 to 256").arg(name);
         return options;
       }
       options.jobs = count;
-      ++i;
-    } else if (arg == QLatin1String("--merge")) {
+    } else if (flag && arg == QLatin1String("--merge")) {
       options.merge = true;
     } else {
       options.error = QStringLiteral("unknown option %1").arg(arg);
